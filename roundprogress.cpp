@@ -1,0 +1,136 @@
+#include "roundprogress.h"
+
+#include <QApplication>
+#include <QConicalGradient>
+#include <QGraphicsOpacityEffect>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+#include <algorithm>
+#include <limits>
+
+namespace {
+
+// One eighth of the ring per cup, clockwise from 12 o'clock, in 1/16 degree.
+// Computed in double and clamped to one turn: more than a turn draws the same
+// closed ring, and the clamp keeps huge counts from overflowing the int span.
+int progressSpan(int cups)
+{
+    const double angle = 360.0 * cups / 8;
+    const double fullTurn = 360.0 * 16;
+    return static_cast<int>(std::clamp(-angle * 16, -fullTurn, fullTurn));
+}
+
+QPen arcPen(const QColor &color)
+{
+    QConicalGradient gradient(50, 50, 91);
+    gradient.setColorAt(0, color);
+    gradient.setColorAt(1, color);
+
+    QPen pen;
+    pen.setBrush(gradient);
+    pen.setWidth(8);
+    pen.setCapStyle(Qt::RoundCap);
+    return pen;
+}
+
+} // namespace
+
+RoundProgress::RoundProgress()
+    : QWidget(nullptr)
+{
+    setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+    setAttribute(Qt::WA_TranslucentBackground);
+
+    const QFont glyphFont(QStringLiteral("黑体"), 45, QFont::Normal, false);
+    auto *cup = new QLabel(QStringLiteral("🥛"), this);
+    cup->move(73, 76);
+    cup->setFont(glyphFont);
+
+    const QFont buttonFont(QStringLiteral("黑体"), 20, QFont::Normal, false);
+    clear_label = makeButton(QStringLiteral("〇"), QStringLiteral("清零"), buttonFont, {180, 180});
+    connect(clear_label, &QPushButton::clicked, this, &RoundProgress::click_clear);
+    add_label = makeButton(QStringLiteral("✚"), QStringLiteral("加一杯"), buttonFont, {15, 180});
+    connect(add_label, &QPushButton::clicked, this, &RoundProgress::click_add);
+    QPushButton *close = makeButton(QStringLiteral("×"), QStringLiteral("退出"), buttonFont, {180, 15});
+    connect(close, &QPushButton::clicked, qApp, &QApplication::quit);
+
+    // The spacer only widens the automatic window size; it lies in the
+    // transparent part of the window.
+    auto *spacer = new QLabel(QString(), this);
+    spacer->move(500, 500);
+
+    // On X11 the transparent part of the window would still swallow clicks
+    // meant for the windows beneath; only the panel takes the mouse.
+    setMask(QRegion(0, 0, 225, 225));
+}
+
+QPushButton *RoundProgress::makeButton(const QString &glyph, const QString &accessibleName,
+                                       const QFont &font, const QPoint &position)
+{
+    auto *button = new QPushButton(this);
+    button->setText(glyph);
+    button->setAccessibleName(accessibleName);
+    button->setMaximumWidth(25);
+    button->setMaximumHeight(25);
+    button->setFont(font);
+    // Without "border:none" styles such as Fusion still draw their bevelled
+    // box behind the glyph.
+    button->setStyleSheet(
+            QStringLiteral("QPushButton{background:rgba(0,0,0,0);color: #FFFFFF;border:none;}"));
+    button->setGraphicsEffect(new QGraphicsOpacityEffect(button));
+    button->setAutoFillBackground(true);
+    button->move(position);
+    return button;
+}
+
+void RoundProgress::parameterUpdate(int p)
+{
+    setCount(p);
+}
+
+void RoundProgress::click_add()
+{
+    if (schedule < std::numeric_limits<int>::max())
+        setCount(schedule + 1);
+}
+
+void RoundProgress::click_clear()
+{
+    setCount(0);
+}
+
+// The picture depends on nothing but the count, so a repaint is asked for
+// only when it changes; an idle panel costs no CPU.
+void RoundProgress::setCount(int cups)
+{
+    if (cups == schedule)
+        return;
+    schedule = cups;
+    update();
+}
+
+void RoundProgress::paintEvent(QPaintEvent * /*event*/)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(0, 0, 0, 100));
+    painter.drawRoundedRect(QRect(0, 0, 225, 225), 10, 10);
+
+    const QRectF ring(38, 50, 149, 149);
+    background_arc_pen = arcPen(QColor(255, 255, 255, 50));
+    painter.setPen(background_arc_pen);
+    painter.drawArc(ring, 0, 360 * 16);
+
+    pen = arcPen(QColor(0xFF, 0xFF, 0xFF));
+    painter.setPen(pen);
+    painter.drawArc(ring, 90 * 16, progressSpan(schedule));
+
+    painter.setFont(QFont(QStringLiteral("微软雅黑"), 13));
+    painter.setPen(QColor(0xFF, 0xFF, 0xFF));
+    painter.drawText(QRectF(0, 0, 225, 50), Qt::AlignCenter,
+                     QStringLiteral("今天第%1杯水").arg(schedule));
+}

@@ -1,0 +1,40 @@
+#ifndef ROUNDPROGRESS_H
+#define ROUNDPROGRESS_H
+
+#include <QPen>
+#include <QWidget>
+
+class QPushButton;
+
+// The water-cup counter: a frameless, always-on-top translucent panel whose
+// white arc grows by one eighth of a ring for each cup.
+class RoundProgress : public QWidget
+{
+    Q_OBJECT
+
+public:
+    RoundProgress();
+
+    int count() const { return schedule; }
+
+public slots:
+    void parameterUpdate(int p);
+    void click_add();
+    void click_clear();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QPushButton *makeButton(const QString &glyph, const QString &accessibleName, const QFont &font,
+                            const QPoint &position);
+    void setCount(int cups);
+
+    int schedule = 0;
+    QPen pen;
+    QPen background_arc_pen;
+    QPushButton *clear_label = nullptr;
+    QPushButton *add_label = nullptr;
+};
+
+#endif // ROUNDPROGRESS_H
