@@ -4,6 +4,7 @@
 #include <QConicalGradient>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 
@@ -53,7 +54,8 @@ RoundProgress::RoundProgress()
     connect(clear_label, &QPushButton::clicked, this, &RoundProgress::click_clear);
     add_label = makeButton(QStringLiteral("✚"), QStringLiteral("加一杯"), buttonFont, {15, 180});
     connect(add_label, &QPushButton::clicked, this, &RoundProgress::click_add);
-    QPushButton *close = makeButton(QStringLiteral("×"), QStringLiteral("退出"), buttonFont, {180, 15});
+    QPushButton *close =
+            makeButton(QStringLiteral("×"), QStringLiteral("退出"), buttonFont, {180, 15});
     connect(close, &QPushButton::clicked, qApp, &QApplication::quit);
 
     // The spacer only widens the automatic window size; it lies in the
@@ -133,4 +135,32 @@ void RoundProgress::paintEvent(QPaintEvent * /*event*/)
     painter.setPen(QColor(0xFF, 0xFF, 0xFF));
     painter.drawText(QRectF(0, 0, 225, 50), Qt::AlignCenter,
                      QStringLiteral("今天第%1杯水").arg(schedule));
+}
+
+// Without a title bar the panel is moved by dragging it with the left button.
+void RoundProgress::mousePressEvent(QMouseEvent *e)
+{
+    if (e->button() == Qt::LeftButton) {
+        _isTracking = true;
+        _startPos = e->pos();
+    }
+}
+
+void RoundProgress::mouseMoveEvent(QMouseEvent *e)
+{
+    if (!_isTracking)
+        return;
+    // Moving by the cursor's offset from the press point keeps the grabbed
+    // point under the cursor.
+    _endPos = e->pos() - *_startPos;
+    move(pos() + *_endPos);
+}
+
+void RoundProgress::mouseReleaseEvent(QMouseEvent *e)
+{
+    if (e->button() == Qt::LeftButton) {
+        _isTracking = false;
+        _startPos.reset();
+        _endPos.reset();
+    }
 }

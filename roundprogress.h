@@ -4,6 +4,8 @@
 #include <QPen>
 #include <QWidget>
 
+#include <optional>
+
 class QPushButton;
 
 // The water-cup counter: a frameless, always-on-top translucent panel whose
@@ -24,6 +26,9 @@ public slots:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *e) override;
+    void mouseMoveEvent(QMouseEvent *e) override;
+    void mouseReleaseEvent(QMouseEvent *e) override;
 
 private:
     QPushButton *makeButton(const QString &glyph, const QString &accessibleName, const QFont &font,
@@ -31,6 +36,10 @@ private:
     void setCount(int cups);
 
     int schedule = 0;
+    // Drag state: where the left button went down, and the last offset moved.
+    std::optional<QPoint> _startPos;
+    std::optional<QPoint> _endPos;
+    bool _isTracking = false;
     QPen pen;
     QPen background_arc_pen;
     QPushButton *clear_label = nullptr;

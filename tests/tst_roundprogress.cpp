@@ -25,7 +25,11 @@ bool near(const QColor &actual, const QColor &expected, int tolerance = 4)
 
 QString describe(const QColor &c)
 {
-    return QStringLiteral("(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+    return QStringLiteral("(%1, %2, %3, %4)")
+            .arg(c.red())
+            .arg(c.green())
+            .arg(c.blue())
+            .arg(c.alpha());
 }
 
 QImage render(QWidget &widget)
@@ -100,6 +104,10 @@ private slots:
 
     void repaintsOnlyOnChange();
 
+    void drag_data();
+    void drag();
+    void pressOnButtonStartsNoDrag();
+
 private:
     RoundProgress *widget = nullptr;
 };
@@ -132,11 +140,14 @@ void TestRoundProgress::countOperations_data()
     QTest::newRow("start") << QStringList() << 0;
     QTest::newRow("eight adds close the ring") << eight << 8;
     QTest::newRow("a ninth add goes on") << (eight << "add") << 9;
-    QTest::newRow("clear at 0") << QStringList{"clear"} << 0;
-    QTest::newRow("clear at 9") << (eight << "add" << "clear") << 0;
-    QTest::newRow("set then add") << QStringList{"set 5", "add"} << 6;
-    QTest::newRow("add stops at the maximum") << QStringList{QStringLiteral("set %1").arg(max), "add"} << max;
-    QTest::newRow("set negative then add") << QStringList{"set -3", "add"} << -2;
+    QTest::newRow("clear at 0") << QStringList {"clear"} << 0;
+    QTest::newRow("clear at 9") << (eight << "add"
+                                          << "clear")
+                                << 0;
+    QTest::newRow("set then add") << QStringList {"set 5", "add"} << 6;
+    QTest::newRow("add stops at the maximum")
+            << QStringList {QStringLiteral("set %1").arg(max), "add"} << max;
+    QTest::newRow("set negative then add") << QStringList {"set -3", "add"} << -2;
 }
 
 void TestRoundProgress::countOperations()
@@ -200,7 +211,8 @@ void TestRoundProgress::panel()
 
     const QColor actual = render(*widget).pixelColor(point);
     QVERIFY2(near(actual, expected),
-             qPrintable(QStringLiteral("%1 instead of %2").arg(describe(actual), describe(expected))));
+             qPrintable(
+                     QStringLiteral("%1 instead of %2").arg(describe(actual), describe(expected))));
 }
 
 void TestRoundProgress::arc_data()
@@ -308,8 +320,8 @@ void TestRoundProgress::buttons()
     QVERIFY2(glyphVisible, "no bright glyph pixel in the button");
 
     // Corners of the button and the inside of a hollow glyph show the bare panel.
-    QList<QPoint> bare{box.topLeft() + QPoint(1, 1), box.topRight() + QPoint(-1, 1),
-                       box.bottomLeft() + QPoint(1, -1), box.bottomRight() + QPoint(-1, -1)};
+    QList<QPoint> bare {box.topLeft() + QPoint(1, 1), box.topRight() + QPoint(-1, 1),
+                        box.bottomLeft() + QPoint(1, -1), box.bottomRight() + QPoint(-1, -1)};
     if (hollow)
         bare << box.center();
     for (const QPoint &point : bare) {
@@ -359,6 +371,83 @@ void TestRoundProgress::repaintsOnlyOnChange()
     QTRY_COMPARE(counter.paints, 2);
     QTest::qWait(100);
     QCOMPARE(counter.paints, 2);
+}
+
+void TestRoundProgress::drag_data()
+{
+    // Steps, separated by ';': "press L x,y", "move x,y", "release L x,y",
+    // with L, R or M for the button and points on the screen. Moves carry
+    // the buttons held at the time.
+    QTest::addColumn<QString>("steps");
+    // Where the window has moved after each "move", from where it started.
+    QTest::addColumn<QPolygon>("offsets");
+
+    QTest::newRow("left drag keeps the grabbed point under the cursor")
+            << "press L 330,240; move 350,270; move 310,290; move 500,220; release L 500,220"
+            << QPolygon(QVector<QPoint> {{20, 30}, {-20, 50}, {170, -20}});
+    QTest::newRow("right drag") << "press R 330,240; move 350,270; move 400,300; release R 400,300"
+                                << QPolygon(QVector<QPoint> {{0, 0}, {0, 0}});
+    QTest::newRow("middle drag") << "press M 330,240; move 350,270; move 400,300; release M 400,300"
+                                 << QPolygon(QVector<QPoint> {{0, 0}, {0, 0}});
+    QTest::newRow("right release does not end a left drag")
+            << "press L 330,240; move 340,250; press R 340,250; release R 340,250; move 360,280;"
+               "release L 360,280; move 390,290"
+            << QPolygon(QVector<QPoint> {{10, 10}, {30, 40}, {30, 40}});
+    QTest::newRow("a new left press starts from its own point")
+            << "press L 330,240; move 340,250; release L 340,250; press L 400,300; move 390,310;"
+               "release L 390,310"
+            << QPolygon(QVector<QPoint> {{10, 10}, {0, 20}});
+}
+
+void TestRoundProgress::drag()
+{
+    QFETCH(QString, steps);
+    QFETCH(QPolygon, offsets);
+
+    const QPoint start(300, 200);
+    widget->move(start);
+    QTRY_COMPARE(widget->pos(), start);
+
+    const QMap<QString, Qt::MouseButton> buttonNames {
+            {"L", Qt::LeftButton}, {"R", Qt::RightButton}, {"M", Qt::MiddleButton}};
+    Qt::MouseButtons held;
+    QPolygon actual;
+    for (const QString &step : steps.split(';')) {
+        const QStringList words = step.simplified().split(' ');
+        const QStringList xy = words.last().split(',');
+        const QPoint global(xy[0].toInt(), xy[1].toInt());
+        // The window moves during a drag, so each event's local point comes
+        // from the fixed screen point and the window's position right now.
+        const QPoint local = global - widget->pos();
+        if (words[0] == "move") {
+            QMouseEvent event(QEvent::MouseMove, local, global, Qt::NoButton, held, Qt::NoModifier);
+            QApplication::sendEvent(widget, &event);
+            actual << widget->pos() - start;
+        } else {
+            const Qt::MouseButton button = buttonNames.value(words[1]);
+            const bool press = words[0] == "press";
+            held = press ? held | button : held & ~button;
+            QMouseEvent event(press ? QEvent::MouseButtonPress : QEvent::MouseButtonRelease, local,
+                              global, button, held, Qt::NoModifier);
+            QApplication::sendEvent(widget, &event);
+        }
+    }
+    QCOMPARE(actual, offsets);
+}
+
+void TestRoundProgress::pressOnButtonStartsNoDrag()
+{
+    QPushButton *add = button(*widget, QStringLiteral("✚"));
+    const QPoint start = widget->pos();
+
+    QTest::mousePress(add, Qt::LeftButton);
+    QMouseEvent move(QEvent::MouseMove, QPoint(100, 100), widget->mapToGlobal(QPoint(100, 100)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(widget, &move);
+    QTest::mouseRelease(add, Qt::LeftButton);
+
+    QCOMPARE(widget->pos(), start);
+    QCOMPARE(widget->count(), 1);
 }
 
 QTEST_MAIN(TestRoundProgress)

@@ -43,7 +43,9 @@ QImage screenshot()
 class Window : public QWidget
 {
 public:
-    explicit Window(const QColor &color) : color(color) {}
+    explicit Window(const QColor &color)
+        : color(color)
+    { }
     int presses = 0;
 
 protected:
@@ -70,13 +72,12 @@ private slots:
     void closeButtonEndsWithStatusZero();
     void staysAboveAnActivatedWindow();
     void clicksBesideThePanelReachTheWindowBeneath();
+    void leftDragMovesThePanel();
+    void rightDragLeavesThePanel();
 
 private:
     // Screen pixel of a point given in the panel's logical pixels.
-    QPoint screenPoint(QPointF logical) const
-    {
-        return windowOrigin + (logical * scale).toPoint();
-    }
+    QPoint screenPoint(QPointF logical) const { return windowOrigin + (logical * scale).toPoint(); }
     QColor pixel(const QImage &image, QPointF logical) const
     {
         return image.pixelColor(screenPoint(logical));
@@ -87,6 +88,7 @@ private:
         return {112.5 + 74.5 * qSin(radians), 124.5 - 74.5 * qCos(radians)};
     }
     void click(QPointF logical);
+    QPoint windowPosition() const;
     bool waitForPixel(QPointF logical, const QColor &expected);
 
     double scale = 1;
@@ -127,8 +129,7 @@ void TestDesktop::cleanup()
 void TestDesktop::click(QPointF logical)
 {
     const QPoint at = screenPoint(logical);
-    xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click",
-             "1"});
+    xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
 }
 
 bool TestDesktop::waitForPixel(QPointF logical, const QColor &expected)
@@ -147,14 +148,25 @@ bool TestDesktop::waitForPixel(QPointF logical, const QColor &expected)
 void TestDesktop::panelAtStartAndAfterClicks()
 {
     QImage image = screenshot();
-    const QList<QPair<QPointF, QColor>> atStart{
-            {{112, 2}, panel},           {{20, 124}, panel},       {{112, 215}, panel},
-            {{0, 0}, desktop},           {{224, 224}, desktop},    {{240, 100}, desktop},
-            {{400, 400}, desktop},       {onRing(0), track},       {onRing(90), track},
-            {onRing(180), track},        {onRing(270), track},
+    const QList<QPair<QPointF, QColor>> atStart {
+            {{112, 2}, panel},
+            {{20, 124}, panel},
+            {{112, 215}, panel},
+            {{0, 0}, desktop},
+            {{224, 224}, desktop},
+            {{240, 100}, desktop},
+            {{400, 400}, desktop},
+            {onRing(0), track},
+            {onRing(90), track},
+            {onRing(180), track},
+            {onRing(270), track},
             // Corners of the three buttons: no box behind the glyphs.
-            {{16, 181}, panel},          {{38, 203}, panel},       {{181, 181}, panel},
-            {{192, 192}, panel},         {{181, 16}, panel},       {{203, 38}, panel}};
+            {{16, 181}, panel},
+            {{38, 203}, panel},
+            {{181, 181}, panel},
+            {{192, 192}, panel},
+            {{181, 16}, panel},
+            {{203, 38}, panel}};
     for (const auto &[point, color] : atStart)
         QVERIFY2(near(pixel(image, point), color),
                  qPrintable(QStringLiteral("at (%1, %2): %3")
@@ -236,6 +248,47 @@ void TestDesktop::clicksBesideThePanelReachTheWindowBeneath()
     QTRY_COMPARE(beneath.presses, 1);
     click({400, 350});
     QTRY_COMPARE(beneath.presses, 2);
+}
+
+QPoint TestDesktop::windowPosition() const
+{
+    const QStringList lines = xdotool({"getwindowgeometry", "--shell", windowId}).split('\n');
+    QPoint position;
+    for (const QString &line : lines) {
+        if (line.startsWith("X="))
+            position.setX(line.mid(2).toInt());
+        else if (line.startsWith("Y="))
+            position.setY(line.mid(2).toInt());
+    }
+    return position;
+}
+
+void TestDesktop::leftDragMovesThePanel()
+{
+    const QPoint grab = windowOrigin + QPoint(30, 40);
+    xdotool({"mousemove", QString::number(grab.x()), QString::number(grab.y()), "mousedown", "1"});
+    for (const QPoint &cursor :
+         {QPoint(150, 170), QPoint(260, 200), QPoint(420, 330), QPoint(380, 300)}) {
+        xdotool({"mousemove", QString::number(cursor.x()), QString::number(cursor.y())});
+        QTRY_COMPARE(windowPosition(), cursor - QPoint(30, 40));
+    }
+    xdotool({"mouseup", "1"});
+    xdotool({"mousemove", "500", "500"});
+    QTest::qWait(200);
+    QCOMPARE(windowPosition(), QPoint(350, 260));
+    // The panel is drawn where the window now is, count unchanged.
+    const QImage image = screenshot();
+    QVERIFY(near(image.pixelColor(QPoint(350, 260) + QPoint(20, 124)), panel));
+    QVERIFY(near(image.pixelColor(QPoint(350, 260) + onRing(180).toPoint()), track));
+}
+
+void TestDesktop::rightDragLeavesThePanel()
+{
+    const QPoint grab = windowOrigin + QPoint(30, 40);
+    xdotool({"mousemove", QString::number(grab.x()), QString::number(grab.y()), "mousedown", "3",
+             "mousemove", "300", "300", "mouseup", "3"});
+    QTest::qWait(300);
+    QCOMPARE(windowPosition(), windowOrigin);
 }
 
 QTEST_MAIN(TestDesktop)
