@@ -1,11 +1,14 @@
 #include "roundprogress.h"
 
+#include "icon/icon.h"
+
 #include <QApplication>
 #include <QConicalGradient>
 #include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 
 #include <algorithm>
@@ -43,6 +46,7 @@ RoundProgress::RoundProgress()
 {
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_TranslucentBackground);
+    installWindowIcon();
 
     const QFont glyphFont(QStringLiteral("黑体"), 45, QFont::Normal, false);
     auto *cup = new QLabel(QStringLiteral("🥛"), this);
@@ -66,6 +70,17 @@ RoundProgress::RoundProgress()
     // On X11 the transparent part of the window would still swallow clicks
     // meant for the windows beneath; only the panel takes the mouse.
     setMask(QRegion(0, 0, 225, 225));
+}
+
+// The icon is decoded in memory: a temporary file in the working directory
+// could clobber a file of the user's, write through a planted link, or fail
+// in a read-only directory. Without Qt's ICO reader the window simply has no
+// icon.
+void RoundProgress::installWindowIcon()
+{
+    QPixmap icon;
+    if (icon.loadFromData(QByteArray::fromBase64(Icon().ig), "ICO"))
+        setWindowIcon(icon);
 }
 
 QPushButton *RoundProgress::makeButton(const QString &glyph, const QString &accessibleName,

@@ -31,6 +31,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent *e) override;
 
 private:
+    void installWindowIcon();
     QPushButton *makeButton(const QString &glyph, const QString &accessibleName, const QFont &font,
                             const QPoint &position);
     void setCount(int cups);

@@ -72,6 +72,7 @@ private slots:
     void closeButtonEndsWithStatusZero();
     void staysAboveAnActivatedWindow();
     void clicksBesideThePanelReachTheWindowBeneath();
+    void windowOffersItsIcon();
     void leftDragMovesThePanel();
     void rightDragLeavesThePanel();
 
@@ -248,6 +249,15 @@ void TestDesktop::clicksBesideThePanelReachTheWindowBeneath()
     QTRY_COMPARE(beneath.presses, 1);
     click({400, 350});
     QTRY_COMPARE(beneath.presses, 2);
+}
+
+void TestDesktop::windowOffersItsIcon()
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {"-id", windowId, "_NET_WM_ICON"});
+    QVERIFY(xprop.waitForFinished());
+    const QString icons = QString::fromUtf8(xprop.readAllStandardOutput());
+    QVERIFY2(icons.contains("Icon (46 x 46):"), qPrintable(icons.left(200)));
 }
 
 QPoint TestDesktop::windowPosition() const
