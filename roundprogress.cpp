@@ -1,15 +1,14 @@
 #include "roundprogress.h"
 
+#include "glyphbutton.h"
 #include "icon/icon.h"
 
 #include <QApplication>
 #include <QConicalGradient>
-#include <QGraphicsOpacityEffect>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
-#include <QPushButton>
 
 #include <algorithm>
 #include <limits>
@@ -54,12 +53,14 @@ RoundProgress::RoundProgress()
     cup->setFont(glyphFont);
 
     const QFont buttonFont(QStringLiteral("黑体"), 20, QFont::Normal, false);
-    clear_label = makeButton(QStringLiteral("〇"), QStringLiteral("清零"), buttonFont, {180, 180});
+    clear_label = new GlyphButton(QStringLiteral("〇"), QStringLiteral("清零"), buttonFont, this);
+    clear_label->move(180, 180);
     connect(clear_label, &QPushButton::clicked, this, &RoundProgress::click_clear);
-    add_label = makeButton(QStringLiteral("✚"), QStringLiteral("加一杯"), buttonFont, {15, 180});
+    add_label = new GlyphButton(QStringLiteral("✚"), QStringLiteral("加一杯"), buttonFont, this);
+    add_label->move(15, 180);
     connect(add_label, &QPushButton::clicked, this, &RoundProgress::click_add);
-    QPushButton *close =
-            makeButton(QStringLiteral("×"), QStringLiteral("退出"), buttonFont, {180, 15});
+    auto *close = new GlyphButton(QStringLiteral("×"), QStringLiteral("退出"), buttonFont, this);
+    close->move(180, 15);
     connect(close, &QPushButton::clicked, qApp, &QApplication::quit);
 
     // The spacer only widens the automatic window size; it lies in the
@@ -81,25 +82,6 @@ void RoundProgress::installWindowIcon()
     QPixmap icon;
     if (icon.loadFromData(QByteArray::fromBase64(Icon().ig), "ICO"))
         setWindowIcon(icon);
-}
-
-QPushButton *RoundProgress::makeButton(const QString &glyph, const QString &accessibleName,
-                                       const QFont &font, const QPoint &position)
-{
-    auto *button = new QPushButton(this);
-    button->setText(glyph);
-    button->setAccessibleName(accessibleName);
-    button->setMaximumWidth(25);
-    button->setMaximumHeight(25);
-    button->setFont(font);
-    // Without "border:none" styles such as Fusion still draw their bevelled
-    // box behind the glyph.
-    button->setStyleSheet(
-            QStringLiteral("QPushButton{background:rgba(0,0,0,0);color: #FFFFFF;border:none;}"));
-    button->setGraphicsEffect(new QGraphicsOpacityEffect(button));
-    button->setAutoFillBackground(true);
-    button->move(position);
-    return button;
 }
 
 void RoundProgress::parameterUpdate(int p)

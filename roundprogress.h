@@ -32,8 +32,6 @@ protected:
 
 private:
     void installWindowIcon();
-    QPushButton *makeButton(const QString &glyph, const QString &accessibleName, const QFont &font,
-                            const QPoint &position);
     void setCount(int cups);
 
     int schedule = 0;

@@ -107,6 +107,7 @@ private slots:
     void drag_data();
     void drag();
     void pressOnButtonStartsNoDrag();
+    void releaseBesideButtonCancelsClick();
 
 private:
     RoundProgress *widget = nullptr;
@@ -362,7 +363,11 @@ void TestRoundProgress::repaintsOnlyOnChange()
     QTest::qWait(50);
     QCOMPARE(counter.paints, 0);
 
-    button(*widget, QStringLiteral("✚"))->click();
+    // A press and a release, each handled on its own, as from a real mouse.
+    QPushButton *add = button(*widget, QStringLiteral("✚"));
+    QTest::mousePress(add, Qt::LeftButton);
+    QCoreApplication::processEvents();
+    QTest::mouseRelease(add, Qt::LeftButton);
     QTRY_COMPARE(counter.paints, 1);
     QTest::qWait(100);
     QCOMPARE(counter.paints, 1);
@@ -447,6 +452,16 @@ void TestRoundProgress::pressOnButtonStartsNoDrag()
     QTest::mouseRelease(add, Qt::LeftButton);
 
     QCOMPARE(widget->pos(), start);
+    QCOMPARE(widget->count(), 1);
+}
+
+void TestRoundProgress::releaseBesideButtonCancelsClick()
+{
+    QPushButton *add = button(*widget, QStringLiteral("✚"));
+    QTest::mousePress(add, Qt::LeftButton);
+    QTest::mouseRelease(add, Qt::LeftButton, Qt::NoModifier, QPoint(40, -20));
+    QCOMPARE(widget->count(), 0);
+    QTest::mouseClick(add, Qt::LeftButton);
     QCOMPARE(widget->count(), 1);
 }
 
