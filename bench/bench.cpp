@@ -149,8 +149,8 @@ void printTable()
 // 1. Paints per second and CPU share of one core while nobody touches it.
 void measureIdle(double seconds)
 {
-    double paintRate[2];
-    double cpuShare[2];
+    double paintRate[2] = {};
+    double cpuShare[2] = {};
     for (bool widget : {true, false}) {
         auto window = makeWindow(widget ? Kind::Widget : Kind::Bare);
         PaintWatch watch;
@@ -271,8 +271,8 @@ void measurePaint(int repetitions)
 // 5. From a click on the add button to the end of the paint that shows it.
 void measureClick(int clicks)
 {
-    double latency[2];
-    double paints[2];
+    double latency[2] = {};
+    double paints[2] = {};
     for (bool widget : {true, false}) {
         auto window = makeClickable(widget);
         PaintWatch watch;

@@ -43,14 +43,14 @@ QImage screenshot()
 class Window : public QWidget
 {
 public:
-    explicit Window(const QColor &color)
+    explicit Window(QColor color)
         : color(color)
     { }
     int presses = 0;
 
 protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), color); }
-    void mousePressEvent(QMouseEvent *) override { ++presses; }
+    void paintEvent(QPaintEvent * /*event*/) override { QPainter(this).fillRect(rect(), color); }
+    void mousePressEvent(QMouseEvent * /*event*/) override { ++presses; }
 
 private:
     QColor color;
