@@ -43,7 +43,7 @@ QImage screenshot()
 class Window : public QWidget
 {
 public:
-    explicit Window(QColor color)
+    explicit Window(Qt::GlobalColor color)
         : color(color)
     { }
     int presses = 0;
@@ -53,7 +53,7 @@ protected:
     void mousePressEvent(QMouseEvent * /*event*/) override { ++presses; }
 
 private:
-    QColor color;
+    Qt::GlobalColor color;
 };
 
 } // namespace
