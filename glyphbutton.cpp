@@ -1,7 +1,8 @@
 #include "glyphbutton.h"
 
+#include "mouseposition.h"
+
 #include <QGraphicsOpacityEffect>
-#include <QMouseEvent>
 
 GlyphButton::GlyphButton(const QString &glyph, const QString &accessibleName, const QFont &font,
                          QWidget *parent)
@@ -24,7 +25,7 @@ GlyphButton::GlyphButton(const QString &glyph, const QString &accessibleName, co
 
 void GlyphButton::mousePressEvent(QMouseEvent *e)
 {
-    if (e->button() != Qt::LeftButton || !hitButton(e->pos())) {
+    if (e->button() != Qt::LeftButton || !hitButton(mousePosition(e))) {
         e->ignore();
         return;
     }
@@ -40,6 +41,6 @@ void GlyphButton::mouseReleaseEvent(QMouseEvent *e)
         return;
     }
     pressed = false;
-    if (hitButton(e->pos()))
+    if (hitButton(mousePosition(e)))
         click();
 }

@@ -2,11 +2,11 @@
 
 #include "glyphbutton.h"
 #include "icon/icon.h"
+#include "mouseposition.h"
 
 #include <QApplication>
 #include <QConicalGradient>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
 
@@ -139,7 +139,7 @@ void RoundProgress::mousePressEvent(QMouseEvent *e)
 {
     if (e->button() == Qt::LeftButton) {
         _isTracking = true;
-        _startPos = e->pos();
+        _startPos = mousePosition(e);
     }
 }
 
@@ -149,7 +149,7 @@ void RoundProgress::mouseMoveEvent(QMouseEvent *e)
         return;
     // Moving by the cursor's offset from the press point keeps the grabbed
     // point under the cursor.
-    _endPos = e->pos() - *_startPos;
+    _endPos = mousePosition(e) - *_startPos;
     move(pos() + *_endPos);
 }
 
