@@ -28,8 +28,12 @@ private slots:
 int main(int argc, char *argv[])
 {
     // No plugin directories but the platform plugin's own.
-    qputenv("QT_QPA_PLATFORM_PLUGIN_PATH",
-            QLibraryInfo::location(QLibraryInfo::PluginsPath).toLocal8Bit() + "/platforms");
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    const QString plugins = QLibraryInfo::path(QLibraryInfo::PluginsPath);
+#else
+    const QString plugins = QLibraryInfo::location(QLibraryInfo::PluginsPath);
+#endif
+    qputenv("QT_QPA_PLATFORM_PLUGIN_PATH", plugins.toLocal8Bit() + "/platforms");
     QCoreApplication::setLibraryPaths(QStringList());
     QApplication app(argc, argv);
     TestNoIcoPlugin test;
