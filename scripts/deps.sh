@@ -1,13 +1,19 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing for a purpose:
-#   deps.sh run    build and start the widget
-#   deps.sh test   also run the unit and desktop tests
+#   deps.sh run          build and start the widget
+#   deps.sh test         also build with Qt 6 and run every test
+#   deps.sh screenshot   also make the README's picture
 set -euo pipefail
 
+purpose=${1:-run}
 packages=(cmake g++ make qtbase5-dev fonts-wqy-zenhei fonts-noto-color-emoji)
-if [ "${1:-run}" = "test" ]; then
-    packages+=(xvfb xdotool x11-utils x11-xserver-utils openbox xcompmgr)
-fi
+case "$purpose" in
+test)
+    packages+=(qt6-base-dev xvfb xdotool x11-utils x11-xserver-utils openbox xcompmgr
+               desktop-file-utils appstream) ;;
+screenshot)
+    packages+=(xvfb xdotool x11-utils x11-xserver-utils openbox xcompmgr imagemagick feh) ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

@@ -1,10 +1,27 @@
 #!/usr/bin/env bash
-# Builds everything and runs the whole test suite: unit tests on Qt's
-# offscreen platform, desktop tests in their own Xvfb with openbox and xcompmgr.
+# Builds and runs the whole test suite:
+# - with Qt 5: unit tests on Qt's offscreen platform, desktop tests in their own
+#   Xvfb with openbox and xcompmgr, the install check and a short benchmark run;
+# - with Qt 6: the unit tests;
+# - with AddressSanitizer and UndefinedBehaviorSanitizer: the unit tests.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/deps.sh test
-cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build --parallel "$(nproc)"
+jobs=$(nproc)
+
+build() {
+    local dir=$1
+    shift
+    cmake -S . -B "$dir" "$@" >/dev/null
+    cmake --build "$dir" --parallel "$jobs"
+}
+
+build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
 ctest --test-dir build --output-on-failure
+
+build build-qt6 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQT_MAJOR_VERSION=6
+ctest --test-dir build-qt6 --output-on-failure -L unit
+
+build build-sanitizers -DCMAKE_BUILD_TYPE=Debug -DENABLE_SANITIZERS=ON
+ctest --test-dir build-sanitizers --output-on-failure -L unit
