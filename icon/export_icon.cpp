@@ -39,11 +39,10 @@ int main(int argc, char *argv[])
 
     for (const QString &sizeText : arguments.mid(3)) {
         const int size = sizeText.toInt();
-        const QString directory =
-                QStringLiteral("%1/%2x%2/apps").arg(arguments[1]).arg(size);
-        const QImage image = size == 48 ? square
-                                        : square.scaled(size, size, Qt::IgnoreAspectRatio,
-                                                        Qt::SmoothTransformation);
+        const QString directory = QStringLiteral("%1/%2x%2/apps").arg(arguments[1]).arg(size);
+        const QImage image = size == 48
+                ? square
+                : square.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         const QString file = QStringLiteral("%1/%2.png").arg(directory, arguments[2]);
         if (!QDir().mkpath(directory) || !image.save(file, "PNG")) {
             std::fprintf(stderr, "export_icon: cannot write %s\n", qPrintable(file));
