@@ -97,6 +97,8 @@ private slots:
     void arc_data();
     void arc();
     void caption();
+    void scaledPanel_data();
+    void scaledPanel();
 
     void buttons_data();
     void buttons();
@@ -277,6 +279,37 @@ void TestRoundProgress::caption()
     QVERIFY(render(*widget).copy(band) != three);
     widget->parameterUpdate(3);
     QCOMPARE(render(*widget).copy(band), three);
+}
+
+void TestRoundProgress::scaledPanel_data()
+{
+    QTest::addColumn<double>("scale");
+
+    QTest::newRow("100 %") << 1.0;
+    QTest::newRow("125 %") << 1.25;
+    QTest::newRow("150 %") << 1.5;
+    QTest::newRow("200 %") << 2.0;
+}
+
+// At a fractional scale the panel covers exactly that many device pixels.
+void TestRoundProgress::scaledPanel()
+{
+    QFETCH(double, scale);
+
+    QImage image(widget->size() * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
+    image.fill(Qt::transparent);
+    widget->render(&image);
+    image = image.convertToFormat(QImage::Format_ARGB32);
+
+    const int edge = qFloor(225 * scale);
+    const int across = qRound(100 * scale);
+    QVERIFY(near(image.pixelColor(edge - 2, across), panelColor));
+    QVERIFY(near(image.pixelColor(edge + 1, across), clearColor));
+    QVERIFY(near(image.pixelColor(across, edge - 2), panelColor));
+    QVERIFY(near(image.pixelColor(across, edge + 1), clearColor));
+    const QPointF threeOClock = QPointF(112.5 + 74.5, 124.5) * scale;
+    QVERIFY(near(image.pixelColor(threeOClock.toPoint()), trackColor));
 }
 
 void TestRoundProgress::buttons_data()
