@@ -84,30 +84,25 @@ void RoundProgress::installWindowIcon()
         setWindowIcon(icon);
 }
 
+// The picture depends on nothing but the count, so a repaint is asked for
+// only when it changes; an idle panel costs no CPU.
 void RoundProgress::parameterUpdate(int p)
 {
-    setCount(p);
+    if (p == schedule)
+        return;
+    schedule = p;
+    update();
 }
 
 void RoundProgress::click_add()
 {
     if (schedule < std::numeric_limits<int>::max())
-        setCount(schedule + 1);
+        parameterUpdate(schedule + 1);
 }
 
 void RoundProgress::click_clear()
 {
-    setCount(0);
-}
-
-// The picture depends on nothing but the count, so a repaint is asked for
-// only when it changes; an idle panel costs no CPU.
-void RoundProgress::setCount(int cups)
-{
-    if (cups == schedule)
-        return;
-    schedule = cups;
-    update();
+    parameterUpdate(0);
 }
 
 void RoundProgress::paintEvent(QPaintEvent * /*event*/)

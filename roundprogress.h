@@ -32,7 +32,6 @@ protected:
 
 private:
     void installWindowIcon();
-    void setCount(int cups);
 
     int schedule = 0;
     // Drag state: where the left button went down, and the last offset moved.

@@ -8,7 +8,6 @@
 #include "roundprogress.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QLabel>
 #include <QProcess>
@@ -281,7 +280,12 @@ void measureClick(int clicks)
         (void)QTest::qWaitForWindowExposed(window.get());
         window->activateWindow();
         QTest::qWait(200);
-        QPushButton *add = window->findChildren<QPushButton *>().value(widget ? 1 : 0);
+        const QString addGlyph = widget ? QStringLiteral("✚") : QStringLiteral("+");
+        QPushButton *add = nullptr;
+        for (QPushButton *button : window->findChildren<QPushButton *>()) {
+            if (button->text() == addGlyph)
+                add = button;
+        }
 
         QVector<double> times;
         watch.paints = 0;

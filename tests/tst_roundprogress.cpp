@@ -32,9 +32,11 @@ QString describe(const QColor &c)
             .arg(c.alpha());
 }
 
-QImage render(QWidget &widget)
+// The widget as drawn on a screen with the given scale factor.
+QImage render(QWidget &widget, double scale = 1)
 {
-    QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage image(widget.size() * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
     image.fill(Qt::transparent);
     widget.render(&image);
     return image.convertToFormat(QImage::Format_ARGB32);
@@ -296,11 +298,7 @@ void TestRoundProgress::scaledPanel()
 {
     QFETCH(double, scale);
 
-    QImage image(widget->size() * scale, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
-    image.fill(Qt::transparent);
-    widget->render(&image);
-    image = image.convertToFormat(QImage::Format_ARGB32);
+    const QImage image = render(*widget, scale);
 
     const int edge = qFloor(225 * scale);
     const int across = qRound(100 * scale);

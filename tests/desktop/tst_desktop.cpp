@@ -174,7 +174,8 @@ void TestDesktop::panelAtStartAndAfterClicks()
                                     .arg(point.x())
                                     .arg(point.y())
                                     .arg(pixel(image, point).name())));
-    const QImage caption0 = image.copy(QRect(screenPoint({40, 10}), screenPoint({175, 40})));
+    const QRect captionBand(screenPoint({40, 10}), screenPoint({175, 40}));
+    const QImage caption0 = image.copy(captionBand);
 
     for (int i = 0; i < 3; ++i)
         click({27, 192});
@@ -184,13 +185,13 @@ void TestDesktop::panelAtStartAndAfterClicks()
     QVERIFY(near(pixel(image, onRing(90)), white));
     QVERIFY(near(pixel(image, onRing(145)), track));
     QVERIFY(near(pixel(image, onRing(270)), track));
-    QVERIFY(image.copy(QRect(screenPoint({40, 10}), screenPoint({175, 40}))) != caption0);
+    QVERIFY(image.copy(captionBand) != caption0);
 
     click({192, 192});
     QVERIFY(waitForPixel(onRing(90), track));
     image = screenshot();
     QVERIFY(near(pixel(image, onRing(10)), track));
-    QCOMPARE(image.copy(QRect(screenPoint({40, 10}), screenPoint({175, 40}))), caption0);
+    QCOMPARE(image.copy(captionBand), caption0);
 }
 
 void TestDesktop::panelSizeFollowsScreenScale()
