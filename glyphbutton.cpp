@@ -1,13 +1,25 @@
 #include "glyphbutton.h"
 
+#include "glyphbuttonaccessible.h"
 #include "mouseposition.h"
 
+#include <QAccessible>
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 
 GlyphButton::GlyphButton(const QString &glyph, const QString &accessibleName, const QFont &font,
                          QWidget *parent)
     : QPushButton(parent)
 {
+    // Assistive technology presses the button through its own interface.
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(GlyphButtonAccessible::create);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled)
+
     setText(glyph);
     setAccessibleName(accessibleName);
     setMaximumWidth(25);
@@ -23,12 +35,49 @@ GlyphButton::GlyphButton(const QString &glyph, const QString &accessibleName, co
     setFocusPolicy(Qt::TabFocus);
 }
 
+// Styles that track hover repaint on entering and leaving; nothing here
+// changes, so the pointer passing over costs no paint.
+bool GlyphButton::event(QEvent *e)
+{
+    switch (e->type()) {
+    case QEvent::HoverEnter:
+    case QEvent::HoverLeave:
+    case QEvent::HoverMove:
+        return true;
+    default:
+        return QPushButton::event(e);
+    }
+}
+
+// The style's own focus rectangle (faint under Fusion, dotted under Windows)
+// would clash with the panel's ring, so the glyph is drawn without it.
+void GlyphButton::paintEvent(QPaintEvent * /*event*/)
+{
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.state &= ~QStyle::State_HasFocus;
+    QStylePainter(this).drawControl(QStyle::CE_PushButton, option);
+}
+
+// Space presses a focused button as usual; Return and Enter do too.
+void GlyphButton::keyPressEvent(QKeyEvent *e)
+{
+    if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && !e->isAutoRepeat()) {
+        click();
+        return;
+    }
+    QPushButton::keyPressEvent(e);
+}
+
 void GlyphButton::mousePressEvent(QMouseEvent *e)
 {
     if (e->button() != Qt::LeftButton || !hitButton(mousePosition(e))) {
         e->ignore();
         return;
     }
+    // Using the mouse ends keyboard use: the focus goes back to the panel, so
+    // a Space typed later cannot press a button tabbed to before.
+    parentWidget()->setFocus(Qt::MouseFocusReason);
     pressed = true;
 }
 

@@ -4,9 +4,10 @@
 #include <QPushButton>
 
 // A white glyph at 70 % opacity on the panel, clicked like a push button.
-// It looks the same pressed or released, so a mouse press repaints nothing:
-// a plain QPushButton repaints itself on press, and with its transparent
-// background the panel beneath it too.
+// It looks the same pressed or released, hovered or not, focused or not, so
+// the mouse repaints nothing: a plain QPushButton repaints itself on press and
+// hover, and with its transparent background the panel beneath it too. The
+// keyboard focus ring is the panel's to draw, around the button.
 class GlyphButton : public QPushButton
 {
     Q_OBJECT
@@ -16,6 +17,9 @@ public:
                 QWidget *parent);
 
 protected:
+    bool event(QEvent *e) override;
+    void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *e) override;
     void mousePressEvent(QMouseEvent *e) override;
     void mouseReleaseEvent(QMouseEvent *e) override;
 

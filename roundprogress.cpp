@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QWindow>
 
 #include <algorithm>
 #include <limits>
@@ -38,6 +39,11 @@ QPen arcPen(const QColor &color)
     return pen;
 }
 
+QString captionText(int cups)
+{
+    return QStringLiteral("今天第%1杯水").arg(cups);
+}
+
 } // namespace
 
 RoundProgress::RoundProgress()
@@ -51,6 +57,8 @@ RoundProgress::RoundProgress()
     auto *cup = new QLabel(QStringLiteral("🥛"), this);
     cup->move(73, 76);
     cup->setFont(glyphFont);
+    // Read as a water cup, not as the emoji's own name, "glass of milk".
+    cup->setAccessibleName(QStringLiteral("水杯"));
 
     const QFont buttonFont(QStringLiteral("黑体"), 20, QFont::Normal, false);
     clear_label = new GlyphButton(QStringLiteral("〇"), QStringLiteral("清零"), buttonFont, this);
@@ -63,14 +71,25 @@ RoundProgress::RoundProgress()
     close->move(180, 15);
     connect(close, &QPushButton::clicked, qApp, &QApplication::quit);
 
-    // The spacer only widens the automatic window size; it lies in the
-    // transparent part of the window.
-    auto *spacer = new QLabel(QString(), this);
-    spacer->move(500, 500);
+    // The window is the panel and nothing more: a larger one would confine
+    // drags under window managers that keep windows on screen, and swallow
+    // clicks beside the panel on Wayland. A fixed size also makes tiling
+    // compositors float it.
+    setFixedSize(225, 225);
 
-    // On X11 the transparent part of the window would still swallow clicks
-    // meant for the windows beneath; only the panel takes the mouse.
-    setMask(QRegion(0, 0, 225, 225));
+    // Tab goes round in screen order, add first; the reset never comes first.
+    setTabOrder(add_label, clear_label);
+    setTabOrder(clear_label, close);
+    // Keys go to the panel itself, which ignores them, until the user tabs to
+    // a button: a Space typed into the wrong window must not clear the count.
+    setFocus();
+    connect(qApp, &QApplication::focusChanged, this, &RoundProgress::focusMoved);
+
+    setAccessibleName(captionText(schedule));
+    setAccessibleDescription(QStringLiteral(
+            "喝水杯数计数器：圆环上的白色弧线每喝一杯增长八分之一圈。"
+            "✚ 加一杯，〇 清零，× 退出；Tab 键选择按钮，空格键或回车键按下。"
+            "按住鼠标左键拖动面板。"));
 }
 
 // The icon is decoded in memory: a temporary file in the working directory
@@ -91,6 +110,8 @@ void RoundProgress::parameterUpdate(int p)
     if (p == schedule)
         return;
     schedule = p;
+    // A screen reader hears the new caption through the name's change event.
+    setAccessibleName(captionText(schedule));
     update();
 }
 
@@ -125,26 +146,56 @@ void RoundProgress::paintEvent(QPaintEvent * /*event*/)
 
     painter.setFont(QFont(QStringLiteral("微软雅黑"), 13));
     painter.setPen(QColor(0xFF, 0xFF, 0xFF));
-    painter.drawText(QRectF(0, 0, 225, 50), Qt::AlignCenter,
-                     QStringLiteral("今天第%1杯水").arg(schedule));
+    painter.drawText(QRectF(0, 0, 225, 50), Qt::AlignCenter, captionText(schedule));
+
+    // The keyboard focus ring, around the focused button rather than on it so
+    // that the glyph stays as it is; a white core between black edges shows on
+    // any desktop.
+    if (QWidget *focused = QApplication::focusWidget(); focused && focused->parentWidget() == this) {
+        const QRectF ring = QRectF(focused->geometry()).adjusted(-3.5, -3.5, 3.5, 3.5);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(QPen(QColor(0, 0, 0), 4));
+        painter.drawRoundedRect(ring, 5, 5);
+        painter.setPen(QPen(QColor(0xFF, 0xFF, 0xFF), 2));
+        painter.drawRoundedRect(ring, 5, 5);
+    }
+}
+
+// Only the ring depends on the focus; the panel itself gains and loses the
+// focus without a visible change.
+void RoundProgress::focusMoved(QWidget *old, QWidget *now)
+{
+    const auto isButton = [this](const QWidget *w) { return w && w->parentWidget() == this; };
+    if (isButton(old) || isButton(now))
+        update();
 }
 
 // Without a title bar the panel is moved by dragging it with the left button.
 void RoundProgress::mousePressEvent(QMouseEvent *e)
 {
-    if (e->button() == Qt::LeftButton) {
-        _isTracking = true;
-        _startPos = mousePosition(e);
-    }
+    if (e->button() != Qt::LeftButton)
+        return;
+    setFocus(Qt::MouseFocusReason);
+#if QT_VERSION >= QT_VERSION_CHECK(5, 15, 0)
+    // A Wayland client cannot place its own window; the compositor moves it
+    // with the pointer instead.
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))
+        && windowHandle()->startSystemMove())
+        return;
+#endif
+    _isTracking = true;
+    _startPos = mousePosition(e);
 }
 
 void RoundProgress::mouseMoveEvent(QMouseEvent *e)
 {
     if (!_isTracking)
         return;
-    // Moving by the cursor's offset from the press point keeps the grabbed
-    // point under the cursor.
-    _endPos = mousePosition(e) - *_startPos;
+    // The move puts the grabbed point under the cursor. It goes by the
+    // cursor's screen position: moves queued before the last move() took
+    // effect carry window positions relative to where the window was, and
+    // applying those offsets again would throw the panel off the screen.
+    _endPos = globalMousePosition(e) - *_startPos - pos();
     move(pos() + *_endPos);
 }
 

@@ -9,7 +9,8 @@
 class QPushButton;
 
 // The water-cup counter: a frameless, always-on-top translucent panel whose
-// white arc grows by one eighth of a ring for each cup.
+// white arc grows by one eighth of a ring for each cup. The window is exactly
+// the 225 x 225 panel.
 class RoundProgress : public QWidget
 {
     Q_OBJECT
@@ -32,6 +33,7 @@ protected:
 
 private:
     void installWindowIcon();
+    void focusMoved(QWidget *old, QWidget *now);
 
     int schedule = 0;
     // Drag state: where the left button went down, and the last offset moved.

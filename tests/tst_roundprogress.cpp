@@ -1,46 +1,13 @@
-#include "roundprogress.h"
+#include "testhelpers.h"
 
-#include <QPushButton>
-#include <QtMath>
+#include <QPainter>
 #include <QtTest>
 
 #include <limits>
 
+using namespace panel;
+
 namespace {
-
-const QColor clearColor(0, 0, 0, 0);
-const QColor panelColor(0, 0, 0, 100);
-// White at alpha 50 over the panel's black at alpha 100.
-const QColor trackColor(98, 98, 98, 130);
-const QColor whiteColor(255, 255, 255, 255);
-
-// Unpremultiplied rounding loses a little on translucent pixels.
-bool near(const QColor &actual, const QColor &expected, int tolerance = 4)
-{
-    return qAbs(actual.red() - expected.red()) <= tolerance
-            && qAbs(actual.green() - expected.green()) <= tolerance
-            && qAbs(actual.blue() - expected.blue()) <= tolerance
-            && qAbs(actual.alpha() - expected.alpha()) <= tolerance;
-}
-
-QString describe(const QColor &c)
-{
-    return QStringLiteral("(%1, %2, %3, %4)")
-            .arg(c.red())
-            .arg(c.green())
-            .arg(c.blue())
-            .arg(c.alpha());
-}
-
-// The widget as drawn on a screen with the given scale factor.
-QImage render(QWidget &widget, double scale = 1)
-{
-    QImage image(widget.size() * scale, QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(scale);
-    image.fill(Qt::transparent);
-    widget.render(&image);
-    return image.convertToFormat(QImage::Format_ARGB32);
-}
 
 // A point on the middle of the ring's stroke, `degrees` clockwise from 12 o'clock.
 QPoint onRing(double degrees)
@@ -56,28 +23,46 @@ int apart(int a, int b)
     return qMin(d, 360 - d);
 }
 
-QPushButton *button(RoundProgress &widget, const QString &glyph)
+// The pixels that differ from the bare panel inside a rectangle.
+QRect drawnWithin(const QImage &image, const QRect &area)
 {
-    const auto buttons = widget.findChildren<QPushButton *>();
-    for (QPushButton *b : buttons) {
-        if (b->text() == glyph)
-            return b;
+    QRect drawn;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (!near(image.pixelColor(x, y), panelColor, 8))
+                drawn |= QRect(x, y, 1, 1);
+        }
     }
-    return nullptr;
+    return drawn;
 }
 
-class PaintCounter : public QObject
+// The panel with nothing but the given caption, drawn in the caption's font
+// and rectangle, through the same widget rendering as the panel.
+class CaptionReference : public QWidget
 {
 public:
-    int paints = 0;
+    explicit CaptionReference(QString text)
+        : text(std::move(text))
+    {
+        setAttribute(Qt::WA_TranslucentBackground);
+        resize(225, 225);
+    }
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
+    void paintEvent(QPaintEvent * /*event*/) override
     {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return QObject::eventFilter(watched, event);
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(panelColor);
+        painter.drawRoundedRect(QRect(0, 0, 225, 225), 10, 10);
+        painter.setFont(QFont(QStringLiteral("微软雅黑"), 13));
+        painter.setPen(whiteColor);
+        painter.drawText(QRectF(0, 0, 225, 50), Qt::AlignCenter, text);
     }
+
+private:
+    QString text;
 };
 
 } // namespace
@@ -98,7 +83,9 @@ private slots:
     void panel();
     void arc_data();
     void arc();
+    void caption_data();
     void caption();
+    void cup();
     void scaledPanel_data();
     void scaledPanel();
 
@@ -107,6 +94,7 @@ private slots:
     void closeButtonEndsEventLoop();
 
     void repaintsOnlyOnChange();
+    void pointerPassingOverPaintsNothing();
 
     void drag_data();
     void drag();
@@ -119,8 +107,6 @@ private:
 
 void TestRoundProgress::init()
 {
-    if (QGuiApplication::platformName() == QLatin1String("offscreen"))
-        QTest::ignoreMessage(QtWarningMsg, "This plugin does not support setting window masks");
     widget = new RoundProgress;
     widget->show();
     QVERIFY(QTest::qWaitForWindowExposed(widget));
@@ -177,10 +163,11 @@ void TestRoundProgress::window()
              Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     QVERIFY(widget->isWindow());
     QVERIFY(widget->testAttribute(Qt::WA_TranslucentBackground));
-    // The spacer label makes the automatic size larger than the panelColor, but
-    // only the panelColor takes the mouse.
-    QVERIFY(widget->width() > 225 && widget->height() > 225);
-    QCOMPARE(widget->mask(), QRegion(0, 0, 225, 225));
+    // The window is the panel, and fixed, so that tiling compositors float it.
+    QCOMPARE(widget->size(), QSize(225, 225));
+    QCOMPARE(widget->minimumSize(), QSize(225, 225));
+    QCOMPARE(widget->maximumSize(), QSize(225, 225));
+    QCOMPARE(widget->childrenRect() | widget->rect(), widget->rect());
 }
 
 void TestRoundProgress::panel_data()
@@ -197,14 +184,13 @@ void TestRoundProgress::panel_data()
     QTest::newRow("left of the ring") << QPoint(20, 124) << panelColor;
     QTest::newRow("right of the ring") << QPoint(215, 124) << panelColor;
     QTest::newRow("below the ring") << QPoint(112, 215) << panelColor;
-    QTest::newRow("right of the panelColor") << QPoint(225, 100) << clearColor;
-    QTest::newRow("below the panelColor") << QPoint(100, 225) << clearColor;
-    QTest::newRow("far outside") << QPoint(400, 400) << clearColor;
-    QTest::newRow("trackColor at 12 o'clock") << onRing(0) << trackColor;
-    QTest::newRow("trackColor at 3 o'clock") << onRing(90) << trackColor;
-    QTest::newRow("trackColor at 6 o'clock") << onRing(180) << trackColor;
-    QTest::newRow("trackColor at 9 o'clock") << onRing(270) << trackColor;
-    QTest::newRow("inside the trackColor's stroke") << onRing(90) + QPoint(3, 0) << trackColor;
+    QTest::newRow("right edge") << QPoint(224, 100) << panelColor;
+    QTest::newRow("bottom edge") << QPoint(100, 224) << panelColor;
+    QTest::newRow("track at 12 o'clock") << onRing(0) << trackColor;
+    QTest::newRow("track at 3 o'clock") << onRing(90) << trackColor;
+    QTest::newRow("track at 6 o'clock") << onRing(180) << trackColor;
+    QTest::newRow("track at 9 o'clock") << onRing(270) << trackColor;
+    QTest::newRow("inside the track's stroke") << onRing(90) + QPoint(3, 0) << trackColor;
     QTest::newRow("just outside the trackColor") << onRing(90) + QPoint(6, 0) << panelColor;
     QTest::newRow("just inside the trackColor") << onRing(90) - QPoint(6, 0) << panelColor;
 }
@@ -262,25 +248,54 @@ void TestRoundProgress::arc()
     }
 }
 
+void TestRoundProgress::caption_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("0") << 0 << QStringLiteral("今天第0杯水");
+    QTest::newRow("3") << 3 << QStringLiteral("今天第3杯水");
+    QTest::newRow("12") << 12 << QStringLiteral("今天第12杯水");
+    QTest::newRow("largest") << std::numeric_limits<int>::max()
+                             << QStringLiteral("今天第2147483647杯水");
+}
+
+// The caption band shows exactly the expected text, drawn in the caption's
+// font and rectangle over the panel.
 void TestRoundProgress::caption()
 {
-    // The caption band, left of the close button.
-    const QRect band(0, 0, 175, 50);
-    widget->parameterUpdate(3);
-    const QImage three = render(*widget).copy(band);
-    QCOMPARE(render(*widget).copy(band), three);
+    QFETCH(int, count);
+    QFETCH(QString, text);
 
-    bool hasWhiteText = false;
-    for (int y = 0; y < band.height() && !hasWhiteText; ++y) {
-        for (int x = 0; x < band.width() && !hasWhiteText; ++x)
-            hasWhiteText = near(three.pixelColor(x, y), whiteColor, 8);
+    // Above the ring's stroke and left of the close button.
+    const QRect band(0, 0, 175, 45);
+    CaptionReference reference(text);
+    widget->parameterUpdate(count);
+    QCOMPARE(render(*widget).copy(band), render(reference).copy(band));
+}
+
+// The cup sits inside the ring, where the label puts it; only its own pixels
+// differ from the panel there, and they are coloured.
+void TestRoundProgress::cup()
+{
+    const QImage image = render(*widget);
+    const QRect insideRing(64, 76, 97, 97);
+    const QRect drawn = drawnWithin(image, insideRing);
+    QVERIFY2(qAbs(drawn.left() - 88) <= 2 && qAbs(drawn.top() - 87) <= 2
+                     && qAbs(drawn.width() - 36) <= 3 && qAbs(drawn.height() - 60) <= 3,
+             qPrintable(QStringLiteral("cup drawn at %1,%2 %3x%4")
+                                .arg(drawn.left())
+                                .arg(drawn.top())
+                                .arg(drawn.width())
+                                .arg(drawn.height())));
+    bool coloured = false;
+    for (int y = drawn.top(); y <= drawn.bottom() && !coloured; ++y) {
+        for (int x = drawn.left(); x <= drawn.right() && !coloured; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            coloured = qAbs(c.red() - c.blue()) > 40;
+        }
     }
-    QVERIFY(hasWhiteText);
-
-    widget->click_add();
-    QVERIFY(render(*widget).copy(band) != three);
-    widget->parameterUpdate(3);
-    QCOMPARE(render(*widget).copy(band), three);
+    QVERIFY2(coloured, "the cup is not drawn in colour");
 }
 
 void TestRoundProgress::scaledPanel_data()
@@ -302,10 +317,11 @@ void TestRoundProgress::scaledPanel()
 
     const int edge = qFloor(225 * scale);
     const int across = qRound(100 * scale);
+    QCOMPARE(image.size(), QSize(qRound(225 * scale), qRound(225 * scale)));
     QVERIFY(near(image.pixelColor(edge - 2, across), panelColor));
-    QVERIFY(near(image.pixelColor(edge + 1, across), clearColor));
     QVERIFY(near(image.pixelColor(across, edge - 2), panelColor));
-    QVERIFY(near(image.pixelColor(across, edge + 1), clearColor));
+    QVERIFY(near(image.pixelColor(qRound(5 * scale), qRound(5 * scale)), panelColor));
+    QVERIFY(near(image.pixelColor(0, 0), clearColor));
     const QPointF threeOClock = QPointF(112.5 + 74.5, 124.5) * scale;
     QVERIFY(near(image.pixelColor(threeOClock.toPoint()), trackColor));
 }
@@ -315,12 +331,16 @@ void TestRoundProgress::buttons_data()
     QTest::addColumn<QString>("glyph");
     QTest::addColumn<QPoint>("position");
     QTest::addColumn<bool>("hollow");
+    QTest::addColumn<QString>("name");
     QTest::addColumn<int>("countBefore");
     QTest::addColumn<int>("countAfter");
 
-    QTest::newRow("add") << QStringLiteral("✚") << QPoint(15, 180) << false << 2 << 3;
-    QTest::newRow("clear") << QStringLiteral("〇") << QPoint(180, 180) << true << 5 << 0;
-    QTest::newRow("close") << QStringLiteral("×") << QPoint(180, 15) << false << 4 << 4;
+    QTest::newRow("add") << QStringLiteral("✚") << QPoint(15, 180) << false
+                         << QStringLiteral("加一杯") << 2 << 3;
+    QTest::newRow("clear") << QStringLiteral("〇") << QPoint(180, 180) << true
+                           << QStringLiteral("清零") << 5 << 0;
+    QTest::newRow("close") << QStringLiteral("×") << QPoint(180, 15) << false
+                           << QStringLiteral("退出") << 4 << 4;
 }
 
 void TestRoundProgress::buttons()
@@ -328,6 +348,7 @@ void TestRoundProgress::buttons()
     QFETCH(QString, glyph);
     QFETCH(QPoint, position);
     QFETCH(bool, hollow);
+    QFETCH(QString, name);
     QFETCH(int, countBefore);
     QFETCH(int, countAfter);
 
@@ -335,21 +356,21 @@ void TestRoundProgress::buttons()
     QVERIFY(b);
     QCOMPARE(b->pos(), position);
     QVERIFY(b->width() <= 25 && b->height() <= 25);
-    QVERIFY(!b->accessibleName().isEmpty());
+    QCOMPARE(b->accessibleName(), name);
 
     const QImage image = render(*widget);
     const QRect box = b->geometry();
 
-    // The white glyph at 70 % opacity over the panel; a thin stroke never
-    // covers a whole pixel, so look for light rather than for pure white.
-    bool glyphVisible = false;
+    // The white glyph at 70 % opacity over the panel: where it covers a whole
+    // pixel, 70 % white over 30 % of the panel's black at alpha 100 gives
+    // alpha 208. Thin strokes cover less, so the brightest pixel is near that.
+    int brightest = 0;
     for (int y = box.top(); y <= box.bottom(); ++y) {
-        for (int x = box.left(); x <= box.right(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            glyphVisible = glyphVisible || (c.alpha() > 150 && c.red() > 150);
-        }
+        for (int x = box.left(); x <= box.right(); ++x)
+            brightest = qMax(brightest, image.pixelColor(x, y).alpha());
     }
-    QVERIFY2(glyphVisible, "no bright glyph pixel in the button");
+    QVERIFY2(brightest >= 190 && brightest <= 212,
+             qPrintable(QStringLiteral("brightest glyph pixel has alpha %1").arg(brightest)));
 
     // Corners of the button and the inside of a hollow glyph show the bare panel.
     QList<QPoint> bare {box.topLeft() + QPoint(1, 1), box.topRight() + QPoint(-1, 1),
@@ -409,11 +430,36 @@ void TestRoundProgress::repaintsOnlyOnChange()
     QCOMPARE(counter.paints, 2);
 }
 
+// The pointer entering, crossing and leaving the panel and each button
+// changes nothing visible, so it paints nothing.
+void TestRoundProgress::pointerPassingOverPaintsNothing()
+{
+    PaintCounter counter;
+    widget->installEventFilter(&counter);
+    for (QWidget *child : widget->findChildren<QWidget *>())
+        child->installEventFilter(&counter);
+    QTest::mouseMove(widget, QPoint(112, 5));
+    QTest::qWait(100);
+    counter.paints = 0;
+
+    const QList<QPoint> path {{112, 120}, {27, 192}, {30, 195}, {112, 200}, {192, 192},
+                              {112, 120}, {192, 27},  {112, 40},  {100, 100}};
+    for (const QPoint &point : path) {
+        QTest::mouseMove(widget, point);
+        QTest::qWait(20);
+    }
+    QTest::mouseMove(widget, QPoint(300, 300));
+    QTest::qWait(100);
+    QCOMPARE(counter.paints, 0);
+}
+
 void TestRoundProgress::drag_data()
 {
     // Steps, separated by ';': "press L x,y", "move x,y", "release L x,y",
     // with L, R or M for the button and points on the screen. Moves carry
-    // the buttons held at the time.
+    // the buttons held at the time. "queued x,y" is a move that was queued
+    // before the window's last moves took effect: its window position is
+    // reckoned from where the window stood at the last step that was not.
     QTest::addColumn<QString>("steps");
     // Where the window has moved after each "move", from where it started.
     QTest::addColumn<QPolygon>("offsets");
@@ -433,6 +479,18 @@ void TestRoundProgress::drag_data()
             << "press L 330,240; move 340,250; release L 340,250; press L 400,300; move 390,310;"
                "release L 390,310"
             << QPolygon(QVector<QPoint> {{10, 10}, {0, 20}});
+    QTest::newRow("a finished left drag leaves a right drag without effect")
+            << "press L 330,240; move 340,250; release L 340,250; press R 340,250; move 380,290;"
+               "release R 380,290; press M 340,250; move 300,200; release M 300,200"
+            << QPolygon(QVector<QPoint> {{10, 10}, {10, 10}, {10, 10}});
+    QTest::newRow("a burst of queued moves lands under the cursor")
+            << "press L 330,240; move 340,250; queued 360,260; queued 400,300; queued 450,330;"
+               "queued 520,400; release L 520,400"
+            << QPolygon(QVector<QPoint> {{10, 10}, {30, 20}, {70, 60}, {120, 90}, {190, 160}});
+    QTest::newRow("a queued burst back and forth")
+            << "press L 330,240; queued 200,150; queued 100,100; queued 330,240; move 300,220;"
+               "queued 900,700; release L 900,700"
+            << QPolygon(QVector<QPoint> {{-130, -90}, {-230, -140}, {0, 0}, {-30, -20}, {570, 460}});
 }
 
 void TestRoundProgress::drag()
@@ -448,14 +506,18 @@ void TestRoundProgress::drag()
             {"L", Qt::LeftButton}, {"R", Qt::RightButton}, {"M", Qt::MiddleButton}};
     Qt::MouseButtons held;
     QPolygon actual;
+    QPoint windowSeen = widget->pos();
     for (const QString &step : steps.split(';')) {
         const QStringList words = step.simplified().split(' ');
         const QStringList xy = words.last().split(',');
         const QPoint global(xy[0].toInt(), xy[1].toInt());
         // The window moves during a drag, so each event's local point comes
-        // from the fixed screen point and the window's position right now.
-        const QPoint local = global - widget->pos();
-        if (words[0] == "move") {
+        // from the fixed screen point and the window's position as the
+        // event's sender saw it.
+        if (words[0] != "queued")
+            windowSeen = widget->pos();
+        const QPoint local = global - windowSeen;
+        if (words[0] == "move" || words[0] == "queued") {
             QMouseEvent event(QEvent::MouseMove, local, global, Qt::NoButton, held, Qt::NoModifier);
             QApplication::sendEvent(widget, &event);
             actual << widget->pos() - start;

@@ -1,0 +1,35 @@
+#include "glyphbuttonaccessible.h"
+
+#include "glyphbutton.h"
+
+GlyphButtonAccessible::GlyphButtonAccessible(QWidget *button)
+    : QAccessibleWidget(button, QAccessible::Button)
+{
+}
+
+QAccessibleInterface *GlyphButtonAccessible::create(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("GlyphButton") && object && object->isWidgetType())
+        return new GlyphButtonAccessible(static_cast<QWidget *>(object));
+    return nullptr;
+}
+
+QStringList GlyphButtonAccessible::actionNames() const
+{
+    return QStringList(pressAction()) + QAccessibleWidget::actionNames();
+}
+
+void GlyphButtonAccessible::doAction(const QString &actionName)
+{
+    if (actionName == pressAction())
+        static_cast<GlyphButton *>(widget())->click();
+    else
+        QAccessibleWidget::doAction(actionName);
+}
+
+QStringList GlyphButtonAccessible::keyBindingsForAction(const QString &actionName) const
+{
+    if (actionName == pressAction())
+        return {QStringLiteral("Space")};
+    return QAccessibleWidget::keyBindingsForAction(actionName);
+}
