@@ -152,7 +152,7 @@ void RoundProgress::paintEvent(QPaintEvent * /*event*/)
     // that the glyph stays as it is; a white core between black edges shows on
     // any desktop.
     if (QWidget *focused = QApplication::focusWidget(); focused && focused->parentWidget() == this) {
-        const QRectF ring = QRectF(focused->geometry()).adjusted(-3.5, -3.5, 3.5, 3.5);
+        const QRectF ring = QRectF(focused->geometry()).adjusted(-4, -4, 4, 4);
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(QColor(0, 0, 0), 4));
         painter.drawRoundedRect(ring, 5, 5);

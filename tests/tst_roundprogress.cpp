@@ -281,7 +281,7 @@ void TestRoundProgress::cup()
     const QImage image = render(*widget);
     const QRect insideRing(64, 76, 97, 97);
     const QRect drawn = drawnWithin(image, insideRing);
-    QVERIFY2(qAbs(drawn.left() - 88) <= 2 && qAbs(drawn.top() - 87) <= 2
+    QVERIFY2(qAbs(drawn.left() - 88) <= 1 && qAbs(drawn.top() - 87) <= 1
                      && qAbs(drawn.width() - 36) <= 3 && qAbs(drawn.height() - 60) <= 3,
              qPrintable(QStringLiteral("cup drawn at %1,%2 %3x%4")
                                 .arg(drawn.left())
