@@ -9,7 +9,7 @@ purpose=${1:-run}
 packages=(cmake g++ make qtbase5-dev fonts-wqy-zenhei fonts-noto-color-emoji)
 case "$purpose" in
 test)
-    packages+=(qt6-base-dev xvfb xdotool x11-utils x11-xserver-utils openbox xcompmgr
+    packages+=(qt6-base-dev xvfb xdotool x11-utils x11-xserver-utils openbox xcompmgr feh python3 icewm
                desktop-file-utils appstream) ;;
 screenshot)
     packages+=(xvfb xdotool x11-utils x11-xserver-utils openbox xcompmgr imagemagick feh) ;;

@@ -1,53 +1,123 @@
 #!/usr/bin/env bash
-# Runs a command inside a throw-away X desktop: Xvfb, the openbox window
-# manager and the xcompmgr compositor, on a free display number.
-#   session.sh [--dpi N] COMMAND [ARGS...]
+# Runs a command inside a throw-away X desktop: Xvfb on a free display
+# number, a window manager and a compositor.
+#   session.sh [--dpi N] [--wm openbox|icewm|none] [--no-compositor] COMMAND [ARGS...]
+# Prints the desktop's logs when the command fails.
 set -euo pipefail
 
 dpi=96
-if [ "${1:-}" = "--dpi" ]; then
-    dpi=$2
-    shift 2
-fi
+wm=openbox
+compositor=xcompmgr
+while [ $# -gt 0 ]; do
+    case "$1" in
+    --dpi) dpi=$2; shift 2 ;;
+    --wm) wm=$2; shift 2 ;;
+    --no-compositor) compositor=none; shift ;;
+    *) break ;;
+    esac
+done
+
+# The desktop's colour, (95, 135, 175); the desktop tests expect it.
+desktop_rgb='\x5f\x87\xaf'
 
 workdir=$(mktemp -d)
 pids=()
+status=1
 cleanup() {
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
+    if [ "$status" -ne 0 ]; then
+        for log in "$workdir"/*.log; do
+            [ -s "$log" ] || continue
+            echo "--- $(basename "$log")" >&2
+            tail -n 50 "$log" >&2
+        done
+    fi
     rm -rf "$workdir"
 }
 trap cleanup EXIT
 
-# Without an explicit dpi Xvfb reports about 100, which high-DPI scaling turns
-# into a scale factor of 1.04 that shifts every pixel.
+# Whether a selection has an owner: the window manager's and the
+# compositor's presence on screen 0.
+has_owner() {
+    python3 - "$1" <<'PY'
+import ctypes, sys
+x = ctypes.cdll.LoadLibrary("libX11.so.6")
+x.XOpenDisplay.restype = ctypes.c_void_p
+x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+x.XInternAtom.restype = ctypes.c_ulong
+x.XGetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+x.XGetSelectionOwner.restype = ctypes.c_ulong
+x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+display = x.XOpenDisplay(None)
+if not display:
+    sys.exit(1)
+owner = x.XGetSelectionOwner(display, x.XInternAtom(display, sys.argv[1].encode(), 0))
+x.XCloseDisplay(display)
+sys.exit(0 if owner else 1)
+PY
+}
+
+wait_for() {
+    local what=$1
+    shift
+    for _ in $(seq 200); do
+        "$@" && return 0
+        sleep 0.05
+    done
+    echo "session.sh: $what did not start" >&2
+    return 1
+}
+
+# -noreset: without it Xvfb resets whenever its last client leaves, and
+# loses the desktop colour. Without an explicit dpi Xvfb reports about 100,
+# which high-DPI scaling turns into a scale factor of 1.04.
 exec 3>"$workdir/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi "$dpi" -nolisten tcp >"$workdir/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi "$dpi" -nolisten tcp -noreset \
+    >"$workdir/xvfb.log" 2>&1 &
 pids+=($!)
 exec 3>&-
-for _ in $(seq 100); do
-    [ -s "$workdir/display" ] && break
-    sleep 0.1
-done
-[ -s "$workdir/display" ] || { echo "Xvfb did not start" >&2; cat "$workdir/xvfb.log" >&2; exit 1; }
+wait_for Xvfb test -s "$workdir/display"
 export DISPLAY=":$(head -n1 "$workdir/display")"
 
-# A mid-grey desktop, so that translucency shows in screenshots.
-xsetroot -solid '#808080'
-openbox --sm-disable >"$workdir/openbox.log" 2>&1 &
-pids+=($!)
-xcompmgr >"$workdir/xcompmgr.log" 2>&1 &
-pids+=($!)
-# Wait until both have taken their selections on screen 0.
-for _ in $(seq 100); do
-    if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' \
-        && xdpyinfo -ext Composite >/dev/null 2>&1; then
-        break
-    fi
-    sleep 0.1
-done
-sleep 0.5
+# Qt 6 takes its dpi from Xft.dpi rather than from the X server.
+echo "Xft.dpi: $dpi" | xrdb -merge -nocpp
+# As a root pixmap (_XROOTPMAP_ID), which the compositor paints too; a plain
+# root colour it would cover with its own grey.
+printf "P6 1 1 255\n$desktop_rgb" >"$workdir/desktop.ppm"
+feh --no-fehbg --bg-tile "$workdir/desktop.ppm"
+
+case "$wm" in
+openbox)
+    openbox --sm-disable >"$workdir/wm.log" 2>&1 &
+    pids+=($!)
+    wait_for openbox has_owner WM_S0 ;;
+icewm)
+    # Its own preferences directory, so that no user settings apply.
+    mkdir -p "$workdir/icewm"
+    ICEWM_PRIVCFG="$workdir/icewm" icewm >"$workdir/wm.log" 2>&1 &
+    pids+=($!)
+    wait_for icewm has_owner WM_S0
+    # The taskbar sets the work area once it is up.
+    wait_for "icewm's taskbar" sh -c 'xprop -root _NET_WORKAREA | grep -q ", 7[0-9][0-9]$"' ;;
+none) ;;
+*) echo "session.sh: unknown window manager $wm" >&2; exit 2 ;;
+esac
+
+if [ "$compositor" = xcompmgr ]; then
+    xcompmgr >"$workdir/xcompmgr.log" 2>&1 &
+    pids+=($!)
+    wait_for xcompmgr has_owner _NET_WM_CM_S0
+fi
 
 unset WAYLAND_DISPLAY
+mkdir -m 700 "$workdir/runtime"
+export XDG_RUNTIME_DIR=$workdir/runtime
 export QT_QPA_PLATFORM=xcb
+export SESSION_WM=$wm SESSION_COMPOSITOR=$compositor
+set +e
 "$@"
+status=$?
+set -e
+exit "$status"

@@ -11,10 +11,19 @@
 
 namespace {
 
-// The desktop colour that session.sh sets, and what the panel shows over it.
-const QColor desktop(128, 128, 128);
-const QColor panel(78, 78, 78);
-const QColor track(113, 113, 113);
+// A colour at the given alpha over another.
+QColor over(const QColor &top, int alpha, const QColor &beneath)
+{
+    const auto mix = [alpha](int a, int b) { return qRound((a * alpha + b * (255 - alpha)) / 255.0); };
+    return {mix(top.red(), beneath.red()), mix(top.green(), beneath.green()),
+            mix(top.blue(), beneath.blue())};
+}
+
+// The desktop colour that session.sh sets, and what the panel shows over it:
+// black at alpha 100, and on it the track, white at alpha 50.
+const QColor desktop(95, 135, 175);
+const QColor panel = over(Qt::black, 100, desktop);
+const QColor track = over(Qt::white, 50, panel);
 const QColor white(255, 255, 255);
 const QPoint windowOrigin(100, 100);
 
@@ -66,6 +75,7 @@ private slots:
     void initTestCase();
     void init();
     void cleanup();
+    void cleanupTestCase();
 
     void panelAtStartAndAfterClicks();
     void panelSizeFollowsScreenScale();
@@ -74,7 +84,10 @@ private slots:
     void clicksBesideThePanelReachTheWindowBeneath();
     void windowOffersItsIcon();
     void leftDragMovesThePanel();
+    void burstDragLandsUnderTheCursor();
+    void dragsToEveryCornerOfTheWorkArea();
     void rightDragLeavesThePanel();
+    void windowIsThePanel();
 
 private:
     // Screen pixel of a point given in the panel's logical pixels.
@@ -90,6 +103,22 @@ private:
     }
     void click(QPointF logical);
     QPoint windowPosition() const;
+    // Whether the window's corner is at a screen point. At a fractional scale
+    // the window can only be placed on whole logical pixels, so one device
+    // pixel off is as close as it gets.
+    bool windowAt(const QPoint &expected) const
+    {
+        const int tolerance = scale == qRound(scale) ? 0 : 1;
+        const QPoint d = windowPosition() - expected;
+        return qAbs(d.x()) <= tolerance && qAbs(d.y()) <= tolerance;
+    }
+    QString where() const
+    {
+        const QPoint p = windowPosition();
+        return QStringLiteral("window at (%1, %2)").arg(p.x()).arg(p.y());
+    }
+    QRect workArea() const;
+    void stopProgram();
     bool waitForPixel(QPointF logical, const QColor &expected);
 
     double scale = 1;
@@ -107,19 +136,47 @@ void TestDesktop::initTestCase()
 
 void TestDesktop::init()
 {
+    // A test whose set-up failed is not cleaned up; its program ends here,
+    // and no button stays held from a drag that failed half-way.
+    stopProgram();
+    xdotool({"mouseup", "1", "mouseup", "3"});
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     program.start(QStringLiteral(WATER_COUNTER), QStringList());
     QVERIFY(program.waitForStarted());
-    windowId = xdotool({"search", "--sync", "--onlyvisible", "--pid",
-                        QString::number(program.processId())})
-                       .section('\n', 0, 0);
+    // xdotool's search fails outright when a window goes away during it, so
+    // it is asked again until the window is there.
+    QElapsedTimer timer;
+    timer.start();
+    windowId.clear();
+    while (windowId.isEmpty() && timer.elapsed() < 10000) {
+        windowId = xdotool({"search", "--onlyvisible", "--pid",
+                            QString::number(program.processId())})
+                           .section('\n', 0, 0);
+        if (windowId.isEmpty())
+            QTest::qWait(50);
+    }
     QVERIFY2(!windowId.isEmpty(), "the program shows no window");
     xdotool({"windowmove", "--sync", windowId, QString::number(windowOrigin.x()),
              QString::number(windowOrigin.y())});
-    QVERIFY(waitForPixel({5, 5}, panel));
+    if (qgetenv("SESSION_COMPOSITOR") == "none") {
+        // Without a compositor the translucent parts show no fixed colour.
+        QTRY_COMPARE(windowPosition(), windowOrigin);
+    } else {
+        QVERIFY(waitForPixel({5, 5}, panel));
+    }
 }
 
 void TestDesktop::cleanup()
+{
+    stopProgram();
+}
+
+void TestDesktop::cleanupTestCase()
+{
+    stopProgram();
+}
+
+void TestDesktop::stopProgram()
 {
     if (program.state() != QProcess::NotRunning) {
         program.kill();
@@ -229,8 +286,9 @@ void TestDesktop::staysAboveAnActivatedWindow()
 
     const QImage image = screenshot();
     // The panel darkens the green window beneath it.
-    QVERIFY(near(pixel(image, {20, 124}), QColor(0, 78, 0)));
-    QVERIFY(near(pixel(image, onRing(180)), QColor(50, 113, 50)));
+    const QColor green(Qt::darkGreen);
+    QVERIFY(near(pixel(image, {20, 124}), over(Qt::black, 100, green)));
+    QVERIFY(near(pixel(image, onRing(180)), over(Qt::white, 50, over(Qt::black, 100, green))));
     // Beside the panel the other window shows through.
     QVERIFY(near(pixel(image, {260, 124}), Qt::darkGreen));
 }
@@ -281,16 +339,82 @@ void TestDesktop::leftDragMovesThePanel()
     for (const QPoint &cursor :
          {QPoint(150, 170), QPoint(260, 200), QPoint(420, 330), QPoint(380, 300)}) {
         xdotool({"mousemove", QString::number(cursor.x()), QString::number(cursor.y())});
-        QTRY_COMPARE(windowPosition(), cursor - QPoint(30, 40));
+        QTRY_VERIFY2(windowAt(cursor - QPoint(30, 40)), qPrintable(where()));
     }
     xdotool({"mouseup", "1"});
     xdotool({"mousemove", "500", "500"});
     QTest::qWait(200);
-    QCOMPARE(windowPosition(), QPoint(350, 260));
+    QVERIFY2(windowAt(QPoint(350, 260)), qPrintable(where()));
     // The panel is drawn where the window now is, count unchanged.
+    if (qgetenv("SESSION_COMPOSITOR") == "none")
+        return;
     const QImage image = screenshot();
-    QVERIFY(near(image.pixelColor(QPoint(350, 260) + QPoint(20, 124)), panel));
-    QVERIFY(near(image.pixelColor(QPoint(350, 260) + onRing(180).toPoint()), track));
+    const QPoint corner = windowPosition();
+    QVERIFY(near(image.pixelColor(corner + (QPointF(20, 124) * scale).toPoint()), panel));
+    QVERIFY(near(image.pixelColor(corner + (onRing(180) * scale).toPoint()), track));
+}
+
+// Motion events that arrive in a burst, before the window's earlier moves
+// have taken effect, still leave the grabbed point under the cursor.
+void TestDesktop::burstDragLandsUnderTheCursor()
+{
+    const QPoint grab = windowOrigin + QPoint(30, 40);
+    QStringList chain {"mousemove", QString::number(grab.x()), QString::number(grab.y()),
+                       "mousedown", "1"};
+    QPoint cursor = grab;
+    for (int i = 1; i <= 60; ++i) {
+        cursor = grab + QPoint(i * 9, i * 6);
+        chain << "mousemove" << QString::number(cursor.x()) << QString::number(cursor.y());
+    }
+    for (int i = 1; i <= 30; ++i) {
+        cursor = grab + QPoint(540 - i * 15, 360 - i * 4);
+        chain << "mousemove" << QString::number(cursor.x()) << QString::number(cursor.y());
+    }
+    chain << "mouseup"
+          << "1";
+    xdotool(chain);
+    QTRY_VERIFY2(windowAt(cursor - QPoint(30, 40)), qPrintable(where()));
+    QTest::qWait(200);
+    QVERIFY2(windowAt(cursor - QPoint(30, 40)), qPrintable(where()));
+}
+
+QRect TestDesktop::workArea() const
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {"-root", "_NET_WORKAREA"});
+    xprop.waitForFinished();
+    const QStringList numbers =
+            QString::fromUtf8(xprop.readAllStandardOutput()).section('=', 1).split(',');
+    if (numbers.size() < 4)
+        return QGuiApplication::primaryScreen()->geometry();
+    return QRect(numbers[0].toInt(), numbers[1].toInt(), numbers[2].toInt(), numbers[3].toInt());
+}
+
+// Window managers that keep windows inside the work area still let the
+// panel reach each of its corners, with the grabbed point under the cursor.
+void TestDesktop::dragsToEveryCornerOfTheWorkArea()
+{
+    const QRect area = workArea();
+    const QPoint grab(30, 40);
+    const int size = qRound(225 * scale);
+    const QList<QPoint> corners {area.bottomRight() - QPoint(size - 1, size - 1),
+                                 area.topLeft(), QPoint(area.right() - size + 1, area.top()),
+                                 QPoint(area.left(), area.bottom() - size + 1)};
+    QPoint cursor = windowOrigin + grab;
+    xdotool({"mousemove", QString::number(cursor.x()), QString::number(cursor.y()), "mousedown",
+             "1"});
+    for (const QPoint &corner : corners) {
+        const QPoint target = corner + grab;
+        // In steps, as a hand moves.
+        for (int step = 1; step <= 8; ++step) {
+            const QPoint at = cursor + (target - cursor) * step / 8;
+            xdotool({"mousemove", QString::number(at.x()), QString::number(at.y())});
+            QTest::qWait(10);
+        }
+        cursor = target;
+        QTRY_VERIFY2(windowAt(corner), qPrintable(where()));
+    }
+    xdotool({"mouseup", "1"});
 }
 
 void TestDesktop::rightDragLeavesThePanel()
@@ -300,6 +424,22 @@ void TestDesktop::rightDragLeavesThePanel()
              "mousemove", "300", "300", "mouseup", "3"});
     QTest::qWait(300);
     QCOMPARE(windowPosition(), windowOrigin);
+}
+
+// The window is the panel: 225 logical pixels square, whatever the scale.
+void TestDesktop::windowIsThePanel()
+{
+    const QStringList lines = xdotool({"getwindowgeometry", "--shell", windowId}).split('\n');
+    QSize size;
+    for (const QString &line : lines) {
+        if (line.startsWith("WIDTH="))
+            size.setWidth(line.mid(6).toInt());
+        else if (line.startsWith("HEIGHT="))
+            size.setHeight(line.mid(7).toInt());
+    }
+    const double device = 225 * scale;
+    QVERIFY2(qAbs(size.width() - device) <= 0.5 && qAbs(size.height() - device) <= 0.5,
+             qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
 }
 
 QTEST_MAIN(TestDesktop)
