@@ -1,5 +1,6 @@
 #include "testhelpers.h"
 
+#include <QLabel>
 #include <QPainter>
 #include <QtTest>
 
@@ -37,7 +38,8 @@ QRect drawnWithin(const QImage &image, const QRect &area)
 }
 
 // The panel with nothing but the given caption, drawn in the caption's font
-// and rectangle, through the same widget rendering as the panel.
+// and rectangle, through the same widget rendering as the panel. Children
+// added to it draw on it as on the panel.
 class CaptionReference : public QWidget
 {
 public:
@@ -274,20 +276,21 @@ void TestRoundProgress::caption()
     QCOMPARE(render(*widget).copy(band), render(reference).copy(band));
 }
 
-// The cup sits inside the ring, where the label puts it; only its own pixels
-// differ from the panel there, and they are coloured.
+// The cup sits inside the ring, where the label puts it, drawn as a plain
+// label with the cup's font draws it there, and in colour.
 void TestRoundProgress::cup()
 {
-    const QImage image = render(*widget);
+    CaptionReference reference {QString()};
+    auto *label = new QLabel(QStringLiteral("🥛"), &reference);
+    label->setFont(QFont(QStringLiteral("黑体"), 45, QFont::Normal, false));
+    label->move(73, 76);
+    label->adjustSize();
     const QRect insideRing(64, 76, 97, 97);
+    const QImage image = render(*widget);
+    const QImage expected = render(reference);
     const QRect drawn = drawnWithin(image, insideRing);
-    QVERIFY2(qAbs(drawn.left() - 88) <= 1 && qAbs(drawn.top() - 87) <= 1
-                     && qAbs(drawn.width() - 36) <= 3 && qAbs(drawn.height() - 60) <= 3,
-             qPrintable(QStringLiteral("cup drawn at %1,%2 %3x%4")
-                                .arg(drawn.left())
-                                .arg(drawn.top())
-                                .arg(drawn.width())
-                                .arg(drawn.height())));
+    QCOMPARE(drawn, drawnWithin(expected, insideRing));
+    QCOMPARE(image.copy(insideRing), expected.copy(insideRing));
     bool coloured = false;
     for (int y = drawn.top(); y <= drawn.bottom() && !coloured; ++y) {
         for (int x = drawn.left(); x <= drawn.right() && !coloured; ++x) {

@@ -141,6 +141,10 @@ void TestDesktop::init()
     stopProgram();
     xdotool({"mouseup", "1", "mouseup", "3"});
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    // The program scales itself, whatever this test does.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_ENABLE_HIGHDPI_SCALING"));
+    program.setProcessEnvironment(environment);
     program.start(QStringLiteral(WATER_COUNTER), QStringList());
     QVERIFY(program.waitForStarted());
     // xdotool's search fails outright when a window goes away during it, so
@@ -442,5 +446,12 @@ void TestDesktop::windowIsThePanel()
              qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
 }
 
-QTEST_MAIN(TestDesktop)
+int main(int argc, char *argv[])
+{
+    // The test works in the screen's own pixels; Qt 6 would scale it.
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    QApplication app(argc, argv);
+    TestDesktop test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_desktop.moc"
