@@ -40,7 +40,7 @@ trap cleanup EXIT
 # Whether a selection has an owner: the window manager's and the
 # compositor's presence on screen 0.
 has_owner() {
-    python3 - "$1" <<'PY'
+    /usr/bin/python3 - "$1" <<'PY'
 import ctypes, sys
 x = ctypes.cdll.LoadLibrary("libX11.so.6")
 x.XOpenDisplay.restype = ctypes.c_void_p

@@ -1,0 +1,140 @@
+#!/usr/bin/python3
+"""What a screen reader gets from the panel, through AT-SPI.
+
+    atspi.py WATER_COUNTER
+
+Runs inside a desktop of session.sh and a D-Bus session of its own
+(dbus-run-session). Starts the program, finds its window and three buttons
+by role and name, presses the add button three times through the Action
+interface and the clear button once, and checks that the window's name
+reads the caption after each press and that a name-change event arrived
+for each. Prints 'N passed, N failed'.
+"""
+
+import os
+import subprocess
+import sys
+import time
+
+import pyatspi
+from gi.repository import GLib
+
+program = sys.argv[1]
+failures = []
+passes = 0
+
+
+def check(condition, what):
+    global passes
+    if condition:
+        passes += 1
+        print("PASS   :", what)
+    else:
+        failures.append(what)
+        print("FAIL!  :", what)
+
+
+def pump(seconds):
+    """Runs the GLib loop, so that events reach the listener."""
+    loop = GLib.MainLoop()
+    GLib.timeout_add(int(seconds * 1000), loop.quit)
+    loop.run()
+
+
+def wait_for(predicate, seconds=10):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        pump(0.05)
+    return predicate()
+
+
+def find_application(pid):
+    desktop = pyatspi.Registry.getDesktop(0)
+    for app in desktop:
+        try:
+            if app is not None and app.get_process_id() == pid:
+                return app
+        except Exception:  # an application that went away meanwhile
+            continue
+    return None
+
+
+def descendants(node):
+    for child in node:
+        if child is None:
+            continue
+        yield child
+        yield from descendants(child)
+
+
+names_heard = []
+
+
+def on_name_change(event):
+    # Qt's bridge sends the object, not the new name, with the event; the
+    # client's cached name is updated from the event as it arrives.
+    if event.source is not None and event.source.name.startswith("今天第"):
+        names_heard.append(event.source.name)
+
+
+environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+process = subprocess.Popen([program], env=environment)
+try:
+    app = wait_for(lambda: find_application(process.pid))
+    check(app is not None, "the program is on the accessibility bus")
+    if app is None:
+        raise SystemExit
+
+    window = wait_for(lambda: next((c for c in app if c is not None and c.childCount > 0), None))
+    check(window is not None and window.name == "今天第0杯水",
+          "the window is named by the caption: %r" % (window and window.name))
+    description = window.description if window else ""
+    check("加一杯" in description and "清零" in description,
+          "the window's description says how to use it: %r" % description)
+
+    nodes = list(descendants(window))
+    buttons = {n.name: n for n in nodes if n.getRole() == pyatspi.ROLE_PUSH_BUTTON}
+    check(sorted(buttons) == sorted(["加一杯", "清零", "退出"]),
+          "three buttons by role and name: %s" % sorted(buttons))
+    cup = [n.name for n in nodes if n.getRole() != pyatspi.ROLE_PUSH_BUTTON]
+    check(cup == ["水杯"], "besides the buttons only the cup, read as a cup: %s" % cup)
+
+    pyatspi.Registry.registerEventListener(on_name_change,
+                                           "object:property-change:accessible-name")
+    pump(0.2)
+
+    def press(name):
+        action = buttons[name].queryAction()
+        index = [action.getName(i) for i in range(action.nActions)].index("Press")
+        action.doAction(index)
+
+    # Three presses with no pause between them: each one counts.
+    for _ in range(3):
+        press("加一杯")
+    check(wait_for(lambda: window.name == "今天第3杯水"),
+          "three quick presses read back as 今天第3杯水: %r" % window.name)
+    check(wait_for(lambda: len(names_heard) >= 3) and names_heard[:3] ==
+          ["今天第1杯水", "今天第2杯水", "今天第3杯水"],
+          "a name-change event for each press: %s" % names_heard)
+
+    press("清零")
+    check(wait_for(lambda: window.name == "今天第0杯水"), "clear reads back as 今天第0杯水")
+    check(wait_for(lambda: names_heard[-1:] == ["今天第0杯水"]),
+          "an event for the clear: %s" % names_heard)
+
+    press("退出")
+    try:
+        status = process.wait(10)
+    except subprocess.TimeoutExpired:
+        status = None
+    check(status == 0, "the quit button ends the program with status 0: %s" % status)
+finally:
+    if process.poll() is None:
+        process.kill()
+        process.wait()
+
+print("%d passed, %d failed" % (passes, len(failures)))
+sys.exit(1 if failures else 0)
