@@ -1,0 +1,245 @@
+#!/usr/bin/python3
+"""The panel under a real Wayland compositor (sway, headless).
+
+    wayland.py WATER_COUNTER
+
+Runs as the user that owns sway, with WAYLAND_DISPLAY, SWAYSOCK and
+XDG_RUNTIME_DIR set (see wayland-session.sh). Drives the pointer through a
+virtual pointer of its own (the wlr virtual-pointer protocol, spoken on the
+Wayland socket directly), finds windows through sway's IPC and looks at the
+screen with grim. Prints 'N passed, N failed'.
+"""
+
+import json
+import os
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+program = sys.argv[1]
+passes = 0
+failures = []
+
+# The colours the panel shows over sway's background (95, 135, 175).
+DESKTOP = (95, 135, 175)
+
+
+def over(top, alpha, beneath):
+    return tuple(round((t * alpha + b * (255 - alpha)) / 255) for t, b in zip(top, beneath))
+
+
+PANEL = over((0, 0, 0), 100, DESKTOP)
+TRACK = over((255, 255, 255), 50, PANEL)
+
+
+def check(condition, what):
+    global passes
+    if condition:
+        passes += 1
+        print("PASS   :", what)
+    else:
+        failures.append(what)
+        print("FAIL!  :", what)
+    return condition
+
+
+class VirtualPointer:
+    """A pointer of the test's own: zwlr_virtual_pointer_v1 over the raw
+    Wayland wire protocol."""
+
+    BUTTON_LEFT = 0x110
+
+    def __init__(self, width, height):
+        path = os.path.join(os.environ["XDG_RUNTIME_DIR"], os.environ["WAYLAND_DISPLAY"])
+        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.sock.connect(path)
+        self.width, self.height = width, height
+        self.next_id = 2
+        self.buffer = b""
+        registry = self.new_id()
+        self.send(1, 1, struct.pack("<I", registry))  # wl_display.get_registry
+        globals_ = self.roundtrip(registry)
+        name, version = globals_["zwlr_virtual_pointer_manager_v1"]
+        manager = self.new_id()
+        interface = self.string("zwlr_virtual_pointer_manager_v1")
+        self.send(registry, 0, struct.pack("<I", name) + interface + struct.pack("<II", 1, manager))
+        self.pointer = self.new_id()
+        # create_virtual_pointer(seat: null = the default seat, id)
+        self.send(manager, 0, struct.pack("<II", 0, self.pointer))
+        self.roundtrip(registry)
+
+    def new_id(self):
+        self.next_id += 1
+        return self.next_id - 1
+
+    @staticmethod
+    def string(text):
+        data = text.encode() + b"\0"
+        return struct.pack("<I", len(data)) + data + b"\0" * (-len(data) % 4)
+
+    def send(self, obj, opcode, args=b""):
+        self.sock.sendall(struct.pack("<II", obj, (8 + len(args)) << 16 | opcode) + args)
+
+    def roundtrip(self, registry):
+        """wl_display.sync; returns the globals announced meanwhile."""
+        callback = self.new_id()
+        self.send(1, 0, struct.pack("<I", callback))
+        found = {}
+        while True:
+            while len(self.buffer) < 8 or len(self.buffer) < (struct.unpack_from("<I", self.buffer, 4)[0] >> 16):
+                chunk = self.sock.recv(65536)
+                if not chunk:
+                    raise RuntimeError("the compositor closed the connection")
+                self.buffer += chunk
+            obj, word = struct.unpack_from("<II", self.buffer)
+            size, opcode = word >> 16, word & 0xFFFF
+            body, self.buffer = self.buffer[8:size], self.buffer[size:]
+            if obj == 1 and opcode == 0:
+                raise RuntimeError("Wayland protocol error: %r" % body)
+            if obj == registry and opcode == 0:
+                name, length = struct.unpack_from("<II", body)
+                interface = body[8:8 + length - 1].decode()
+                version = struct.unpack_from("<I", body, 8 + length + (-length % 4))[0]
+                found[interface] = (name, version)
+            if obj == callback:
+                return found
+
+    def now(self):
+        return int(time.monotonic() * 1000) & 0xFFFFFFFF
+
+    def move_to(self, x, y):
+        # motion_absolute(time, x, y, x_extent, y_extent), then frame
+        self.send(self.pointer, 1, struct.pack("<IIIII", self.now(), x, y, self.width, self.height))
+        self.send(self.pointer, 4)
+        time.sleep(0.02)
+
+    def button(self, pressed):
+        self.send(self.pointer, 2, struct.pack("<III", self.now(), self.BUTTON_LEFT, 1 if pressed else 0))
+        self.send(self.pointer, 4)
+        time.sleep(0.02)
+
+    def click(self, x, y):
+        self.move_to(x, y)
+        self.button(True)
+        self.button(False)
+
+
+def windows():
+    """The program's windows: {pid: (x, y, width, height)}."""
+    tree = json.loads(subprocess.check_output(["swaymsg", "-t", "get_tree"]))
+    found = {}
+
+    def walk(node):
+        for child in node.get("nodes", []) + node.get("floating_nodes", []):
+            if child.get("app_id") == "water-counter":
+                r = child["rect"]
+                found[child["pid"]] = (r["x"], r["y"], r["width"], r["height"], child["type"])
+            walk(child)
+
+    walk(tree)
+    return found
+
+
+def wait_for(predicate, seconds=10):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(0.05)
+    return predicate()
+
+
+def screenshot():
+    """The screen as a function (x, y) -> (r, g, b), read from grim's PPM."""
+    with tempfile.NamedTemporaryFile(suffix=".ppm") as f:
+        subprocess.check_call(["grim", "-t", "ppm", f.name])
+        data = f.read()
+    parts = data.split(maxsplit=4)
+    width = int(parts[1])
+    pixels = parts[4]
+
+    def at(x, y):
+        i = (y * width + x) * 3
+        return tuple(pixels[i:i + 3])
+
+    return at
+
+
+def near(actual, expected, tolerance=4):
+    return all(abs(a - e) <= tolerance for a, e in zip(actual, expected))
+
+
+def start():
+    process = subprocess.Popen([program])
+    window = wait_for(lambda: windows().get(process.pid))
+    return process, window
+
+
+def wait_for_pixel(x, y, colour):
+    return wait_for(lambda: near(screenshot()(x, y), colour), 5)
+
+
+pointer = VirtualPointer(1024, 768)
+processes = []
+try:
+    # A second panel, moved out of the way first: the window beneath.
+    beneath, b = start()
+    processes.append(beneath)
+    check(b is not None and b[4] == "floating_con", "the panel floats: %s" % (b,))
+    bx, by = b[0], b[1]
+    check(wait_for_pixel(bx + 5, by + 5, PANEL), "the first panel is drawn")
+
+    # Drag it 300 to the right by its panel: the compositor moves it.
+    pointer.move_to(bx + 112, by + 60)
+    pointer.button(True)
+    for step in range(1, 11):
+        pointer.move_to(bx + 112 + 30 * step, by + 60 + 4 * step)
+    pointer.button(False)
+    moved = wait_for(lambda: windows()[beneath.pid][:2] == (bx + 300, by + 40) and windows()[beneath.pid])
+    check(moved, "a left drag moves the window by the pointer's offset: %s" % (windows()[beneath.pid],))
+    bx, by = windows()[beneath.pid][:2]
+
+    process, w = start()
+    processes.append(process)
+    x, y, width, height = w[:4]
+    check((width, height) == (225, 225), "the window is the panel: %d x %d" % (width, height))
+    check(wait_for_pixel(x + 5, y + 5, PANEL), "the panel is translucent over the desktop")
+    shot = screenshot()
+    check(near(shot(x + 112, y + 124 - 74), TRACK), "the faint ring at 12 o'clock")
+    check(near(shot(x - 2, y + 100), DESKTOP) and near(shot(x + 100, y - 2), DESKTOP),
+          "no frame or title bar around the panel")
+    check(near(shot(x, y), DESKTOP), "the corners are rounded")
+
+    twelve_thirty = (x + 112 + 52, y + 124 - 52)  # 45 degrees clockwise from 12 o'clock
+    for _ in range(3):
+        pointer.click(x + 27, y + 192)
+    check(wait_for_pixel(x + 112 + 74, y + 124, (255, 255, 255)), "three clicks on ✚ draw a white arc")
+    check(near(screenshot()(*twelve_thirty), (255, 255, 255)), "the arc passes half past one")
+    pointer.click(x + 192, y + 192)
+    check(wait_for_pixel(x + 112 + 74, y + 124, TRACK), "〇 takes the arc away")
+
+    # Beside the panel, over where the window used to be larger: the click
+    # reaches the panel beneath, whose arc grows.
+    check(bx + 27 > x + 225, "the window beneath lies beside the panel")
+    pointer.click(bx + 27, by + 192)
+    check(wait_for_pixel(bx + 112 + 52, by + 124 - 52, (255, 255, 255)),
+          "a click beside the panel reaches the window beneath")
+
+    pointer.click(x + 192, y + 27)
+    try:
+        status = process.wait(10)
+    except subprocess.TimeoutExpired:
+        status = None
+    check(status == 0, "× ends the program with status 0: %s" % status)
+finally:
+    for p in processes:
+        if p.poll() is None:
+            p.kill()
+            p.wait()
+
+print("%d passed, %d failed" % (passes, len(failures)))
+sys.exit(1 if failures else 0)
