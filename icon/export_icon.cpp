@@ -1,19 +1,36 @@
-// Writes the embedded window icon as the icon theme's PNG files:
+// Writes the window icon's glass as the icon theme's PNG files:
 //   export_icon DIRECTORY NAME SIZE...
-// makes DIRECTORY/SIZExSIZE/apps/NAME.png for each size. The 46 x 46 picture
-// keeps its pixels in a transparent 48 x 48 square; the other sizes are
-// scaled from that square.
+// makes DIRECTORY/SIZExSIZE/apps/NAME.png for each size. Each size is drawn
+// at its own resolution, the 46 x 46 picture scaled into a 48 x 48 square
+// with a transparent 1-pixel margin; at 48 pixels that is the window icon's
+// own picture, pixel for pixel.
 
-#include "icon/icon.h"
+#include "glass.h"
 
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDir>
 #include <QImage>
-#include <QImageReader>
-#include <QPainter>
 
+#include <cmath>
 #include <cstdio>
+
+namespace {
+
+QImage drawGlass(int size)
+{
+    QImage image(size, size, QImage::Format_ARGB32);
+    for (int row = 0; row < size; ++row) {
+        for (int column = 0; column < size; ++column) {
+            const Rgba p = glassPixel(column, row, size / 48.0, 1);
+            image.setPixel(column, row,
+                           qRgba(int(std::lround(p.red)), int(std::lround(p.green)),
+                                 int(std::lround(p.blue)), int(std::lround(p.alpha))));
+        }
+    }
+    return image;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -24,27 +41,11 @@ int main(int argc, char *argv[])
         return 2;
     }
 
-    QByteArray ico = QByteArray::fromBase64(Icon().ig);
-    QBuffer buffer(&ico);
-    QImageReader reader(&buffer, "ico");
-    const QImage picture = reader.read();
-    if (picture.isNull()) {
-        std::fprintf(stderr, "export_icon: %s\n", qPrintable(reader.errorString()));
-        return 1;
-    }
-
-    QImage square(48, 48, QImage::Format_ARGB32);
-    square.fill(Qt::transparent);
-    QPainter(&square).drawImage(1, 1, picture);
-
     for (const QString &sizeText : arguments.mid(3)) {
         const int size = sizeText.toInt();
         const QString directory = QStringLiteral("%1/%2x%2/apps").arg(arguments[1]).arg(size);
-        const QImage image = size == 48
-                ? square
-                : square.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         const QString file = QStringLiteral("%1/%2.png").arg(directory, arguments[2]);
-        if (!QDir().mkpath(directory) || !image.save(file, "PNG")) {
+        if (size <= 0 || !QDir().mkpath(directory) || !drawGlass(size).save(file, "PNG")) {
             std::fprintf(stderr, "export_icon: cannot write %s\n", qPrintable(file));
             return 1;
         }

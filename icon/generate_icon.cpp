@@ -3,6 +3,8 @@
 // icon.cpp embeds. Regenerate with
 //   build/generate_icon | fold -w 88
 
+#include "glass.h"
+
 #include <QByteArray>
 #include <QtEndian>
 
@@ -12,65 +14,6 @@
 namespace {
 
 constexpr int size = 46;
-
-struct Rgba
-{
-    double red = 0, green = 0, blue = 0, alpha = 0;
-};
-
-// The glass, in pixel units with y downwards: 26 pixels wide at the rim
-// (x 10 to 36, y 9) tapering to 19 at the foot (x 13.5 to 32.5, y 40).
-double leftEdge(double y)
-{
-    return 10 + 3.5 * (y - 9) / 31;
-}
-
-double rightEdge(double y)
-{
-    return 36 - 3.5 * (y - 9) / 31;
-}
-
-// The colour of one point of the picture, or nothing outside the glass.
-bool colourAt(double x, double y, Rgba &colour)
-{
-    const Rgba lightBlue {174, 221, 255, 255};
-    const Rgba lavenderWhite {243, 238, 248, 255};
-    const Rgba highlight {255, 255, 255, 255};
-    if (y < 9 || y >= 40 || x < leftEdge(y) || x >= rightEdge(y))
-        return false;
-    const bool rimOrFoot = y < 16 || y >= 36;
-    const bool wall = x < leftEdge(y) + 2 || x >= rightEdge(y) - 2;
-    if (rimOrFoot || wall)
-        colour = lightBlue;
-    else if (x >= rightEdge(y) - 3.5 && y >= 18 && y < 34)
-        colour = highlight;
-    else
-        colour = lavenderWhite;
-    return true;
-}
-
-// 8 x 8 samples a pixel: edge pixels get partial alpha.
-Rgba pixel(int column, int row)
-{
-    constexpr int samples = 8;
-    Rgba sum;
-    int covered = 0;
-    for (int i = 0; i < samples; ++i) {
-        for (int j = 0; j < samples; ++j) {
-            Rgba c;
-            if (colourAt(column + (j + 0.5) / samples, row + (i + 0.5) / samples, c)) {
-                sum.red += c.red;
-                sum.green += c.green;
-                sum.blue += c.blue;
-                ++covered;
-            }
-        }
-    }
-    if (covered == 0)
-        return {};
-    return {sum.red / covered, sum.green / covered, sum.blue / covered,
-            255.0 * covered / (samples * samples)};
-}
 
 void put16(QByteArray &out, quint16 value)
 {
@@ -116,7 +59,7 @@ QByteArray icoFile()
     for (int row = size - 1; row >= 0; --row) {
         QByteArray maskRow(maskRowBytes, 0);
         for (int column = 0; column < size; ++column) {
-            const Rgba p = pixel(column, row);
+            const Rgba p = glassPixel(column, row);
             for (double channel : {p.blue, p.green, p.red, p.alpha})
                 out.append(char(std::lround(channel)));
             if (std::lround(p.alpha) == 0)

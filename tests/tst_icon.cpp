@@ -3,6 +3,7 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -57,6 +58,8 @@ private slots:
     void generatorPrintsTheEmbeddedText();
 
     void windowCarriesTheIcon();
+    void themeIcons_data();
+    void themeIcons();
     void workingDirectoryIsLeftAlone_data();
     void workingDirectoryIsLeftAlone();
 };
@@ -185,6 +188,40 @@ void TestIcon::windowCarriesTheIcon()
     QCOMPARE(icon.availableSizes(), QList<QSize> {QSize(46, 46)});
     QCOMPARE(icon.pixmap(46, 46).toImage().convertToFormat(QImage::Format_ARGB32),
              icoImage().convertToFormat(QImage::Format_ARGB32));
+}
+
+void TestIcon::themeIcons_data()
+{
+    QTest::addColumn<int>("size");
+    for (int size : {16, 24, 32, 48, 64, 128})
+        QTest::addRow("%d px", size) << size;
+}
+
+// Each size of the icon theme is drawn at its own resolution: the walls'
+// edges are one pixel wide at any size, and at 48 pixels the picture is the
+// window icon's own, with a 1-pixel margin.
+void TestIcon::themeIcons()
+{
+    QFETCH(int, size);
+
+    const QImage image(QStringLiteral(THEME_ICONS "/%1x%1/apps/" APP_ID ".png").arg(size));
+    QCOMPARE(image.size(), QSize(size, size));
+    int partlyTransparent = 0;
+    for (int x = 0; x < size; ++x) {
+        const int alpha = image.pixelColor(x, size / 2).alpha();
+        partlyTransparent += alpha > 0 && alpha < 255;
+    }
+    QVERIFY2(partlyTransparent <= 2,
+             qPrintable(QStringLiteral("%1 soft pixels across the middle").arg(partlyTransparent)));
+
+    if (size == 48) {
+        // Qt's ICO reader gives premultiplied pixels; the same pixels
+        // premultiplied the same way compare exactly.
+        QImage padded(48, 48, QImage::Format_ARGB32_Premultiplied);
+        padded.fill(Qt::transparent);
+        QPainter(&padded).drawImage(1, 1, icoImage());
+        QCOMPARE(image.convertToFormat(QImage::Format_ARGB32_Premultiplied), padded);
+    }
 }
 
 void TestIcon::workingDirectoryIsLeftAlone_data()
