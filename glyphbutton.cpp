@@ -69,6 +69,19 @@ void GlyphButton::keyPressEvent(QKeyEvent *e)
     QPushButton::keyPressEvent(e);
 }
 
+// The panel draws the focus ring around the button.
+void GlyphButton::focusInEvent(QFocusEvent *e)
+{
+    QPushButton::focusInEvent(e);
+    parentWidget()->update();
+}
+
+void GlyphButton::focusOutEvent(QFocusEvent *e)
+{
+    QPushButton::focusOutEvent(e);
+    parentWidget()->update();
+}
+
 void GlyphButton::mousePressEvent(QMouseEvent *e)
 {
     if (e->button() != Qt::LeftButton || !hitButton(mousePosition(e))) {

@@ -83,7 +83,6 @@ RoundProgress::RoundProgress()
     // Keys go to the panel itself, which ignores them, until the user tabs to
     // a button: a Space typed into the wrong window must not clear the count.
     setFocus();
-    connect(qApp, &QApplication::focusChanged, this, &RoundProgress::focusMoved);
 
     setAccessibleName(captionText(schedule));
     setAccessibleDescription(QStringLiteral(
@@ -159,15 +158,6 @@ void RoundProgress::paintEvent(QPaintEvent * /*event*/)
         painter.setPen(QPen(QColor(0xFF, 0xFF, 0xFF), 2));
         painter.drawRoundedRect(ring, 5, 5);
     }
-}
-
-// Only the ring depends on the focus; the panel itself gains and loses the
-// focus without a visible change.
-void RoundProgress::focusMoved(QWidget *old, QWidget *now)
-{
-    const auto isButton = [this](const QWidget *w) { return w && w->parentWidget() == this; };
-    if (isButton(old) || isButton(now))
-        update();
 }
 
 // Without a title bar the panel is moved by dragging it with the left button.

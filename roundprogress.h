@@ -33,7 +33,6 @@ protected:
 
 private:
     void installWindowIcon();
-    void focusMoved(QWidget *old, QWidget *now);
 
     int schedule = 0;
     // Drag state: where the left button went down, and the last offset moved.

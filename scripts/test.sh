@@ -24,4 +24,4 @@ build build-qt6 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQT_MAJOR_VERSION=6
 ctest --test-dir build-qt6 --output-on-failure -L "unit|desktop"
 
 build build-sanitizers -DCMAKE_BUILD_TYPE=Debug -DENABLE_SANITIZERS=ON
-ctest --test-dir build-sanitizers --output-on-failure -L unit
+ctest --test-dir build-sanitizers --output-on-failure -LE desktop
