@@ -9,7 +9,7 @@ purpose=${1:-run}
 packages=(cmake g++ make qtbase5-dev fonts-wqy-zenhei fonts-noto-color-emoji)
 case "$purpose" in
 test)
-    packages+=(qt6-base-dev xvfb xdotool x11-utils x11-xserver-utils openbox xcompmgr feh python3 icewm
+    packages+=(qt6-base-dev xvfb xdotool x11-utils x11-xserver-utils openbox xcompmgr feh python3 icewm xfwm4
                desktop-file-utils appstream at-spi2-core python3-pyatspi dbus sway grim
                qtwayland5 qt6-wayland) ;;
 screenshot)

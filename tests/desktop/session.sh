@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a command inside a throw-away X desktop: Xvfb on a free display
 # number, a window manager and a compositor.
-#   session.sh [--dpi N] [--wm openbox|icewm|none] [--no-compositor] COMMAND [ARGS...]
+#   session.sh [--dpi N] [--wm openbox|icewm|xfwm4|none] [--no-compositor] COMMAND [ARGS...]
+# xfwm4 brings its own compositor instead of xcompmgr.
 # Prints the desktop's logs when the command fails.
 set -euo pipefail
 
@@ -101,6 +102,19 @@ icewm)
     wait_for icewm has_owner WM_S0
     # The taskbar sets the work area once it is up.
     wait_for "icewm's taskbar" sh -c 'xprop -root _NET_WORKAREA | grep -q ", 7[0-9][0-9]$"' ;;
+xfwm4)
+    # xfwm4 reads its settings through xfconf, on a D-Bus bus of its own
+    # that ends with the session.
+    dbus-daemon --session --fork --print-pid 4 --print-address 5 4>"$workdir/dbus.pid" \
+        5>"$workdir/dbus.address"
+    pids+=("$(cat "$workdir/dbus.pid")")
+    on=on
+    [ "$compositor" = none ] && on=off
+    DBUS_SESSION_BUS_ADDRESS=$(cat "$workdir/dbus.address") NO_AT_BRIDGE=1 \
+        xfwm4 --compositor=$on --sm-client-disable >"$workdir/wm.log" 2>&1 &
+    pids+=($!)
+    wait_for xfwm4 has_owner WM_S0
+    [ "$compositor" = none ] || compositor=xfwm4 ;;
 none) ;;
 *) echo "session.sh: unknown window manager $wm" >&2; exit 2 ;;
 esac
@@ -109,6 +123,8 @@ if [ "$compositor" = xcompmgr ]; then
     xcompmgr >"$workdir/xcompmgr.log" 2>&1 &
     pids+=($!)
     wait_for xcompmgr has_owner _NET_WM_CM_S0
+elif [ "$compositor" = xfwm4 ]; then
+    wait_for "xfwm4's compositor" has_owner _NET_WM_CM_S0
 fi
 
 unset WAYLAND_DISPLAY
