@@ -78,6 +78,7 @@ exec 3>"$workdir/display"
 Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi "$dpi" -nolisten tcp -noreset \
     >"$workdir/xvfb.log" 2>&1 &
 pids+=($!)
+export SESSION_XSERVER_PID=$!
 exec 3>&-
 wait_for Xvfb test -s "$workdir/display"
 export DISPLAY=":$(head -n1 "$workdir/display")"
@@ -122,6 +123,7 @@ esac
 if [ "$compositor" = xcompmgr ]; then
     xcompmgr >"$workdir/xcompmgr.log" 2>&1 &
     pids+=($!)
+    export SESSION_COMPOSITOR_PID=$!
     wait_for xcompmgr has_owner _NET_WM_CM_S0
 elif [ "$compositor" = xfwm4 ]; then
     wait_for "xfwm4's compositor" has_owner _NET_WM_CM_S0
