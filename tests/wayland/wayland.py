@@ -196,6 +196,10 @@ try:
     # Drag it 300 to the right by its panel: the compositor moves it.
     pointer.move_to(bx + 112, by + 60)
     pointer.button(True)
+    # The compositor starts the move where the pointer is when the program's
+    # request reaches it; a pointer already on its way would be left behind
+    # by that much.
+    time.sleep(0.3)
     for step in range(1, 11):
         pointer.move_to(bx + 112 + 30 * step, by + 60 + 4 * step)
     pointer.button(False)

@@ -1,0 +1,70 @@
+#!/usr/bin/python3
+"""Starts the program installed in a fresh root and a build of this machine
+side by side on the X desktop of session.sh, and checks that the installed
+one draws the caption and the cup as this machine's does: glyphs, not
+boxes, and the cup in colour.
+
+    compare-installed.py ROOT WATER_COUNTER
+"""
+
+import os
+import subprocess
+import sys
+import time
+
+root, reference = sys.argv[1], sys.argv[2]
+
+
+def xdotool(*arguments):
+    return subprocess.run(["xdotool", *arguments], capture_output=True, text=True).stdout.strip()
+
+
+def place(process, x, y):
+    deadline = time.monotonic() + 20
+    window = ""
+    while not window and time.monotonic() < deadline:
+        window = xdotool("search", "--onlyvisible", "--pid", str(process.pid)).split("\n")[0]
+        time.sleep(0.05)
+    if not window:
+        sys.exit("no window from %s" % process.args)
+    xdotool("windowmove", "--sync", window, str(x), str(y))
+
+
+def screenshot():
+    data = subprocess.check_output(["import", "-window", "root", "ppm:-"])
+    header = data.split(maxsplit=4)
+    width, pixels = int(header[1]), header[4]
+    return lambda x, y: tuple(pixels[(y * width + x) * 3:(y * width + x) * 3 + 3])
+
+
+environment = dict(os.environ, XDG_RUNTIME_DIR="/tmp")
+installed = subprocess.Popen(["chroot", root, "/usr/bin/water-counter"], env=environment)
+built = subprocess.Popen([reference])
+try:
+    place(installed, 50, 50)
+    place(built, 400, 50)
+    time.sleep(1.5)
+    shot = screenshot()
+
+    def region(x0, y0, left, top, width, height):
+        return [shot(x0 + x, y0 + y) for y in range(top, top + height) for x in range(left, left + width)]
+
+    failures = []
+    # The caption band and the cup, panel-relative.
+    for name, (left, top, width, height) in {"caption": (30, 5, 140, 38),
+                                             "cup": (80, 80, 55, 70)}.items():
+        ours, theirs = region(50, 50, left, top, width, height), region(400, 50, left, top, width, height)
+        differing = sum(1 for a, b in zip(ours, theirs) if max(abs(p - q) for p, q in zip(a, b)) > 8)
+        print("%s: %d of %d pixels differ" % (name, differing, len(ours)))
+        if differing > len(ours) // 100:
+            failures.append(name)
+    cup = region(50, 50, 80, 80, 55, 70)
+    coloured = sum(1 for r, g, b in cup if abs(r - b) > 40)
+    print("cup: %d coloured pixels" % coloured)
+    if coloured < 100:
+        failures.append("the cup in colour")
+    sys.exit(1 if failures else 0)
+finally:
+    for process in (installed, built):
+        process.kill()
+        process.wait()
