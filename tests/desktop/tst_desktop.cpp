@@ -162,12 +162,10 @@ void TestDesktop::init()
     QVERIFY2(!windowId.isEmpty(), "the program shows no window");
     xdotool({"windowmove", "--sync", windowId, QString::number(windowOrigin.x()),
              QString::number(windowOrigin.y())});
-    if (qgetenv("SESSION_COMPOSITOR") == "none") {
-        // Without a compositor the translucent parts show no fixed colour.
-        QTRY_COMPARE(windowPosition(), windowOrigin);
-    } else {
+    QTRY_VERIFY2_WITH_TIMEOUT(windowPosition() == windowOrigin, qPrintable(where()), 10000);
+    // Without a compositor the translucent parts show no fixed colour.
+    if (qgetenv("SESSION_COMPOSITOR") != "none")
         QVERIFY(waitForPixel({5, 5}, panel));
-    }
 }
 
 void TestDesktop::cleanup()
@@ -198,7 +196,8 @@ bool TestDesktop::waitForPixel(QPointF logical, const QColor &expected)
 {
     QElapsedTimer timer;
     timer.start();
-    while (timer.elapsed() < 5000) {
+    // A loaded machine may take seconds to start and draw the program.
+    while (timer.elapsed() < 10000) {
         if (near(pixel(screenshot(), logical), expected))
             return true;
         QTest::qWait(50);

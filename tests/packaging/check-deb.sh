@@ -41,8 +41,9 @@ fi
 echo "built $(basename "$deb")"
 
 # No errors and no warnings; info and pedantic notes are shown.
-lintian --info --pedantic --fail-on error,warning "$changes" 2>&1 | grep -v '^running with root' \
+lintian --info --pedantic --fail-on error,warning "$changes" >"$workdir/lintian.log" 2>&1 \
     || fail "lintian"
+grep -v '^running with root' "$workdir/lintian.log" || true
 
 # A fresh Debian 12 with nothing but the package and what it depends on.
 root="$workdir/root"

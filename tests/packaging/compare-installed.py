@@ -31,7 +31,7 @@ def place(process, x, y):
 
 
 def screenshot():
-    data = subprocess.check_output(["import", "-window", "root", "ppm:-"])
+    data = subprocess.check_output(["import", "-window", "root", "-depth", "8", "ppm:-"])
     header = data.split(maxsplit=4)
     width, pixels = int(header[1]), header[4]
     return lambda x, y: tuple(pixels[(y * width + x) * 3:(y * width + x) * 3 + 3])
