@@ -11,7 +11,9 @@ case "$purpose" in
 test)
     packages+=(qt6-base-dev xvfb xdotool x11-utils x11-xserver-utils openbox xcompmgr feh python3 icewm xfwm4
                desktop-file-utils appstream at-spi2-core python3-pyatspi dbus sway grim
-               qtwayland5 qt6-wayland dpkg-dev debhelper lintian mmdebstrap imagemagick git) ;;
+               qtwayland5 qt6-wayland build-essential dpkg-dev debhelper lintian mmdebstrap imagemagick git) ;;
+package)
+    packages+=(build-essential dpkg-dev debhelper) ;;
 screenshot)
     packages+=(xvfb xdotool x11-utils x11-xserver-utils openbox xcompmgr imagemagick feh) ;;
 esac
