@@ -4,8 +4,7 @@
 
 GlyphButtonAccessible::GlyphButtonAccessible(QWidget *button)
     : QAccessibleWidget(button, QAccessible::Button)
-{
-}
+{ }
 
 QAccessibleInterface *GlyphButtonAccessible::create(const QString &className, QObject *object)
 {

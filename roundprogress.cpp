@@ -85,10 +85,10 @@ RoundProgress::RoundProgress()
     setFocus();
 
     setAccessibleName(captionText(schedule));
-    setAccessibleDescription(QStringLiteral(
-            "喝水杯数计数器：圆环上的白色弧线每喝一杯增长八分之一圈。"
-            "✚ 加一杯，〇 清零，× 退出；Tab 键选择按钮，空格键或回车键按下。"
-            "按住鼠标左键拖动面板。"));
+    setAccessibleDescription(
+            QStringLiteral("喝水杯数计数器：圆环上的白色弧线每喝一杯增长八分之一圈。"
+                           "✚ 加一杯，〇 清零，× 退出；Tab 键选择按钮，空格键或回车键按下。"
+                           "按住鼠标左键拖动面板。"));
 }
 
 // The icon is decoded in memory: a temporary file in the working directory
@@ -150,7 +150,8 @@ void RoundProgress::paintEvent(QPaintEvent * /*event*/)
     // The keyboard focus ring, around the focused button rather than on it so
     // that the glyph stays as it is; a white core between black edges shows on
     // any desktop.
-    if (QWidget *focused = QApplication::focusWidget(); focused && focused->parentWidget() == this) {
+    if (QWidget *focused = QApplication::focusWidget();
+        focused && focused->parentWidget() == this) {
         const QRectF ring = QRectF(focused->geometry()).adjusted(-4, -4, 4, 4);
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(QColor(0, 0, 0), 4));

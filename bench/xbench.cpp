@@ -98,15 +98,16 @@ public:
             std::exit(1);
         }
         root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-        const xcb_query_extension_reply_t *damage = xcb_get_extension_data(connection, &xcb_damage_id);
+        const xcb_query_extension_reply_t *damage =
+                xcb_get_extension_data(connection, &xcb_damage_id);
         const xcb_query_extension_reply_t *res = xcb_get_extension_data(connection, &xcb_res_id);
         if (!damage || !damage->present || !res || !res->present) {
             std::fprintf(stderr, "bench_x11: the X server lacks DAMAGE or X-Resource\n");
             std::exit(1);
         }
         damageEvent = damage->first_event + XCB_DAMAGE_NOTIFY;
-        free(xcb_damage_query_version_reply(
-                connection, xcb_damage_query_version(connection, 1, 1), nullptr));
+        free(xcb_damage_query_version_reply(connection, xcb_damage_query_version(connection, 1, 1),
+                                            nullptr));
         free(xcb_res_query_version_reply(connection, xcb_res_query_version(connection, 1, 2),
                                          nullptr));
         const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
@@ -220,9 +221,8 @@ private:
         FD_ZERO(&fds);
         const int fd = xcb_get_file_descriptor(connection);
         FD_SET(fd, &fds);
-        timeval timeout {0, int(qMax<qint64>(1, ms)) * 1000};
-        timeout.tv_sec = timeout.tv_usec / 1000000;
-        timeout.tv_usec %= 1000000;
+        const qint64 wait = qMax<qint64>(1, ms);
+        timeval timeout {time_t(wait / 1000), suseconds_t(wait % 1000 * 1000)};
         select(fd + 1, &fds, nullptr, nullptr, &timeout);
     }
 
@@ -413,7 +413,8 @@ int main(int argc, char *argv[])
         arguments.removeAt(runsAt);
     }
     if (arguments.isEmpty()) {
-        std::fprintf(stderr, "usage: bench_x11 [--quick] [--runs N] WATER_COUNTER [SHAPED_CLOCK]\n");
+        std::fprintf(stderr,
+                     "usage: bench_x11 [--quick] [--runs N] WATER_COUNTER [SHAPED_CLOCK]\n");
         return 2;
     }
     const QString self = QString::fromLocal8Bit(argv[0]);
@@ -423,8 +424,11 @@ int main(int argc, char *argv[])
     // The others get the same clicks; the Shaped Clock is dragged by its face.
     const QVector<Subject> subjects {
             {QStringLiteral("water-counter"), arguments[0], {}, {27, 192}, {112, 60}},
-            {QStringLiteral("bare Qt 5 window"), self, {QStringLiteral("--bare-window")},
-             {27, 192}, {112, 60}},
+            {QStringLiteral("bare Qt 5 window"),
+             self,
+             {QStringLiteral("--bare-window")},
+             {27, 192},
+             {112, 60}},
             {QStringLiteral("Shaped Clock"), shapedClock, {}, {100, 40}, {100, 40}}};
 
     Display display;
@@ -476,9 +480,9 @@ int main(int argc, char *argv[])
         const QVector<double> &bare = values[subjects[1].name];
         const QVector<double> &clock = values[subjects[2].name];
         std::printf("%-40s %24s %24s %7s %24s %7s\n", figure.name,
-                    qPrintable(cell(ours, figure.decimals)), qPrintable(cell(bare, figure.decimals)),
-                    qPrintable(ratio(ours, bare)), qPrintable(cell(clock, figure.decimals)),
-                    qPrintable(ratio(ours, clock)));
+                    qPrintable(cell(ours, figure.decimals)),
+                    qPrintable(cell(bare, figure.decimals)), qPrintable(ratio(ours, bare)),
+                    qPrintable(cell(clock, figure.decimals)), qPrintable(ratio(ours, clock)));
     }
     return 0;
 }

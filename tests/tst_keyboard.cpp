@@ -281,7 +281,8 @@ void TestKeyboard::accessiblePresses()
     widget->parameterUpdate(5);
     QAccessibleInterface *b = QAccessible::queryAccessibleInterface(button(*widget, glyph));
     QVERIFY(b && b->actionInterface());
-    QCOMPARE(b->actionInterface()->actionNames().value(0), QAccessibleActionInterface::pressAction());
+    QCOMPARE(b->actionInterface()->actionNames().value(0),
+             QAccessibleActionInterface::pressAction());
     for (int i = 0; i < presses; ++i)
         b->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
     QCOMPARE(widget->count(), count);

@@ -446,7 +446,7 @@ void TestRoundProgress::pointerPassingOverPaintsNothing()
     counter.paints = 0;
 
     const QList<QPoint> path {{112, 120}, {27, 192}, {30, 195}, {112, 200}, {192, 192},
-                              {112, 120}, {192, 27},  {112, 40},  {100, 100}};
+                              {112, 120}, {192, 27}, {112, 40}, {100, 100}};
     for (const QPoint &point : path) {
         QTest::mouseMove(widget, point);
         QTest::qWait(20);
@@ -493,7 +493,8 @@ void TestRoundProgress::drag_data()
     QTest::newRow("a queued burst back and forth")
             << "press L 330,240; queued 200,150; queued 100,100; queued 330,240; move 300,220;"
                "queued 900,700; release L 900,700"
-            << QPolygon(QVector<QPoint> {{-130, -90}, {-230, -140}, {0, 0}, {-30, -20}, {570, 460}});
+            << QPolygon(
+                       QVector<QPoint> {{-130, -90}, {-230, -140}, {0, 0}, {-30, -20}, {570, 460}});
 }
 
 void TestRoundProgress::drag()

@@ -14,7 +14,9 @@ namespace {
 // A colour at the given alpha over another.
 QColor over(const QColor &top, int alpha, const QColor &beneath)
 {
-    const auto mix = [alpha](int a, int b) { return qRound((a * alpha + b * (255 - alpha)) / 255.0); };
+    const auto mix = [alpha](int a, int b) {
+        return qRound((a * alpha + b * (255 - alpha)) / 255.0);
+    };
     return {mix(top.red(), beneath.red()), mix(top.green(), beneath.green()),
             mix(top.blue(), beneath.blue())};
 }
@@ -153,9 +155,9 @@ void TestDesktop::init()
     timer.start();
     windowId.clear();
     while (windowId.isEmpty() && timer.elapsed() < 10000) {
-        windowId = xdotool({"search", "--onlyvisible", "--pid",
-                            QString::number(program.processId())})
-                           .section('\n', 0, 0);
+        windowId =
+                xdotool({"search", "--onlyvisible", "--pid", QString::number(program.processId())})
+                        .section('\n', 0, 0);
         if (windowId.isEmpty())
             QTest::qWait(50);
     }
@@ -400,8 +402,8 @@ void TestDesktop::dragsToEveryCornerOfTheWorkArea()
     const QRect area = workArea();
     const QPoint grab(30, 40);
     const int size = qRound(225 * scale);
-    const QList<QPoint> corners {area.bottomRight() - QPoint(size - 1, size - 1),
-                                 area.topLeft(), QPoint(area.right() - size + 1, area.top()),
+    const QList<QPoint> corners {area.bottomRight() - QPoint(size - 1, size - 1), area.topLeft(),
+                                 QPoint(area.right() - size + 1, area.top()),
                                  QPoint(area.left(), area.bottom() - size + 1)};
     QPoint cursor = windowOrigin + grab;
     xdotool({"mousemove", QString::number(cursor.x()), QString::number(cursor.y()), "mousedown",
