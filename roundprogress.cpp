@@ -161,6 +161,15 @@ void RoundProgress::paintEvent(QPaintEvent * /*event*/)
     }
 }
 
+// A button tabbed to is forgotten when the user turns to another window, so
+// that coming back and typing presses nothing.
+void RoundProgress::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::ActivationChange && !isActiveWindow())
+        setFocus();
+    QWidget::changeEvent(event);
+}
+
 // Without a title bar the panel is moved by dragging it with the left button.
 void RoundProgress::mousePressEvent(QMouseEvent *e)
 {

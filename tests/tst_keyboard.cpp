@@ -105,7 +105,8 @@ void TestKeyboard::activationFocusesNoButton()
 void TestKeyboard::keys_data()
 {
     // Steps, separated by ';': a key (Tab, Backtab, Space, Return, Enter),
-    // "type TEXT", "click GLYPH" or "press panel". The count starts at 5.
+    // "type TEXT", "click GLYPH", "press panel" or "switch away and back"
+    // (to another window and back again). The count starts at 5.
     QTest::addColumn<QString>("steps");
     QTest::addColumn<int>("count");
     QTest::addColumn<QString>("focused");
@@ -119,6 +120,8 @@ void TestKeyboard::keys_data()
     QTest::newRow("Tab goes round in screen order") << "Tab; Tab; Tab; Tab" << 5 << "✚";
     QTest::newRow("Tab back reaches close first") << "Backtab" << 5 << "×";
     QTest::newRow("a click ends keyboard use") << "Tab; Tab; click ✚; Space" << 6 << "panel";
+    QTest::newRow("leaving the window ends keyboard use")
+            << "Tab; Tab; switch away and back; Space; Return" << 5 << "panel";
     QTest::newRow("a press on the panel ends keyboard use")
             << "Tab; Tab; press panel; Space; Return" << 5 << "panel";
 }
@@ -144,6 +147,13 @@ void TestKeyboard::keys()
                 QTest::keyClick(window, c.toLatin1());
         } else if (s.startsWith("click ")) {
             QTest::mouseClick(button(*widget, s.mid(6)), Qt::LeftButton);
+        } else if (s == "switch away and back") {
+            QWidget other;
+            other.show();
+            other.activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(&other));
+            widget->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(widget));
         } else if (s == "press panel") {
             QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(112, 120));
         } else {
