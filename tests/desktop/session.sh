@@ -101,8 +101,10 @@ icewm)
     ICEWM_PRIVCFG="$workdir/icewm" icewm >"$workdir/wm.log" 2>&1 &
     pids+=($!)
     wait_for icewm has_owner WM_S0
-    # The taskbar sets the work area once it is up.
-    wait_for "icewm's taskbar" sh -c 'xprop -root _NET_WORKAREA | grep -q ", 7[0-9][0-9]$"' ;;
+    # The taskbar takes its strip off the 768 rows of the work area once it
+    # is up.
+    wait_for "icewm's taskbar" sh -c \
+        'xprop -root _NET_WORKAREA | grep -qE "= 0, 0, 1024, ([0-6][0-9][0-9]|7[0-5][0-9]|76[0-7])(,|$)"' ;;
 xfwm4)
     # xfwm4 reads its settings through xfconf, on a D-Bus bus of its own
     # that ends with the session.
