@@ -37,14 +37,17 @@ QRect drawnWithin(const QImage &image, const QRect &area)
     return drawn;
 }
 
-// The panel with nothing but the given caption, drawn in the caption's font
-// and rectangle, through the same widget rendering as the panel. Children
-// added to it draw on it as on the panel.
-class CaptionReference : public QWidget
+// The panel as it should be drawn without its child controls: the rounded
+// panel, the faint ring, one eighth of a white ring per cup clockwise from
+// 12 o'clock, and the caption in its font and rectangle. Drawn through the
+// same widget rendering as the panel; children added to it draw on it as on
+// the panel.
+class PanelReference : public QWidget
 {
 public:
-    explicit CaptionReference(QString text)
-        : text(std::move(text))
+    PanelReference(int cups, QString caption)
+        : cups(cups)
+        , caption(std::move(caption))
     {
         setAttribute(Qt::WA_TranslucentBackground);
         resize(225, 225);
@@ -58,13 +61,23 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(panelColor);
         painter.drawRoundedRect(QRect(0, 0, 225, 225), 10, 10);
+
+        const QRectF ring(38, 50, 149, 149);
+        QPen pen(QColor(255, 255, 255, 50), 8, Qt::SolidLine, Qt::RoundCap);
+        painter.setPen(pen);
+        painter.drawArc(ring, 0, 5760);
+        pen.setColor(whiteColor);
+        painter.setPen(pen);
+        painter.drawArc(ring, 1440, int(qBound(-5760.0, -720.0 * cups, 5760.0)));
+
         painter.setFont(QFont(QStringLiteral("微软雅黑"), 13));
         painter.setPen(whiteColor);
-        painter.drawText(QRectF(0, 0, 225, 50), Qt::AlignCenter, text);
+        painter.drawText(QRectF(0, 0, 225, 50), Qt::AlignCenter, caption);
     }
 
 private:
-    QString text;
+    int cups;
+    QString caption;
 };
 
 } // namespace
@@ -248,6 +261,27 @@ void TestRoundProgress::arc()
                                     .arg(degrees)
                                     .arg(describe(actual), describe(expected))));
     }
+
+    // Pixel for pixel as the panel should be, below the caption and away
+    // from the child controls; a gradient pen and a plain one may round a
+    // translucent pixel differently by one or two.
+    PanelReference reference(count, QString());
+    const QImage expected = render(reference);
+    QRegion controls;
+    for (const QWidget *child : widget->findChildren<QWidget *>())
+        controls += child->geometry();
+    for (int y = 45; y < 225; ++y) {
+        for (int x = 0; x < 225; ++x) {
+            if (controls.contains(QPoint(x, y)))
+                continue;
+            QVERIFY2(near(image.pixelColor(x, y), expected.pixelColor(x, y), 2),
+                     qPrintable(QStringLiteral("at (%1, %2): %3 instead of %4")
+                                        .arg(x)
+                                        .arg(y)
+                                        .arg(describe(image.pixelColor(x, y)),
+                                             describe(expected.pixelColor(x, y)))));
+        }
+    }
 }
 
 void TestRoundProgress::caption_data()
@@ -271,7 +305,7 @@ void TestRoundProgress::caption()
 
     // Above the ring's stroke and left of the close button.
     const QRect band(0, 0, 175, 45);
-    CaptionReference reference(text);
+    PanelReference reference(count, text);
     widget->parameterUpdate(count);
     QCOMPARE(render(*widget).copy(band), render(reference).copy(band));
 }
@@ -280,7 +314,7 @@ void TestRoundProgress::caption()
 // label with the cup's font draws it there, and in colour.
 void TestRoundProgress::cup()
 {
-    CaptionReference reference {QString()};
+    PanelReference reference(0, QStringLiteral("今天第0杯水"));
     auto *label = new QLabel(QStringLiteral("🥛"), &reference);
     label->setFont(QFont(QStringLiteral("黑体"), 45, QFont::Normal, false));
     label->move(73, 76);
