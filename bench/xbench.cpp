@@ -87,10 +87,10 @@ struct Figures
 
 // One X connection with DAMAGE and X-Resource, watching the windows that
 // programs create.
-class Display
+class XDesktop
 {
 public:
-    Display()
+    XDesktop()
     {
         connection = xcb_connect(nullptr, nullptr);
         if (xcb_connection_has_error(connection)) {
@@ -114,7 +114,7 @@ public:
         xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
         xcb_flush(connection);
     }
-    ~Display() { xcb_disconnect(connection); }
+    ~XDesktop() { xcb_disconnect(connection); }
 
     // Which process made a window, through X-Resource.
     qint64 ownerPid(xcb_window_t window)
@@ -272,7 +272,7 @@ struct Subject
     QPoint grabAt;
 };
 
-std::optional<Figures> measure(Display &display, const Subject &subject, bool quick)
+std::optional<Figures> measure(XDesktop &display, const Subject &subject, bool quick)
 {
     const qint64 server = environmentPid("SESSION_XSERVER_PID");
     const qint64 compositor = environmentPid("SESSION_COMPOSITOR_PID");
@@ -424,14 +424,14 @@ int main(int argc, char *argv[])
     // The others get the same clicks; the Shaped Clock is dragged by its face.
     const QVector<Subject> subjects {
             {QStringLiteral("water-counter"), arguments[0], {}, {27, 192}, {112, 60}},
-            {QStringLiteral("bare Qt 5 window"),
+            {QStringLiteral("bare Qt %1 window").arg(QT_VERSION_MAJOR),
              self,
              {QStringLiteral("--bare-window")},
              {27, 192},
              {112, 60}},
             {QStringLiteral("Shaped Clock"), shapedClock, {}, {100, 40}, {100, 40}}};
 
-    Display display;
+    XDesktop display;
     QMap<QString, QVector<Figures>> results;
     std::printf("%d runs of each program, alternating", runs);
     std::fflush(stdout);
@@ -466,7 +466,7 @@ int main(int argc, char *argv[])
             {"frames per hover pass", &Figures::hoverFrames, 1},
     };
     std::printf("%-40s %24s %24s %7s %24s %7s\n", "figure (median, range)", "water-counter",
-                "bare Qt 5 window", "ratio", "Shaped Clock", "ratio");
+                qPrintable(subjects[1].name), "ratio", "Shaped Clock", "ratio");
     for (const Figure &figure : figures) {
         QMap<QString, QVector<double>> values;
         for (const Subject &subject : subjects) {

@@ -2,7 +2,7 @@
 """Starts the program installed in a fresh root and a build of this machine
 side by side on the X desktop of session.sh, and checks that the installed
 one draws the caption and the cup as this machine's does: glyphs, not
-boxes, and the cup in colour.
+boxes, and the cup in colour; and that it has its window icon.
 
     compare-installed.py ROOT WATER_COUNTER
 """
@@ -20,6 +20,7 @@ def xdotool(*arguments):
 
 
 def place(process, x, y):
+    """Moves the process's window to (x, y); returns the window."""
     deadline = time.monotonic() + 20
     window = ""
     while not window and time.monotonic() < deadline:
@@ -28,6 +29,7 @@ def place(process, x, y):
     if not window:
         sys.exit("no window from %s" % process.args)
     xdotool("windowmove", "--sync", window, str(x), str(y))
+    return window
 
 
 def screenshot():
@@ -41,7 +43,7 @@ environment = dict(os.environ, XDG_RUNTIME_DIR="/tmp")
 installed = subprocess.Popen(["chroot", root, "/usr/bin/water-counter"], env=environment)
 built = subprocess.Popen([reference])
 try:
-    place(installed, 50, 50)
+    window = place(installed, 50, 50)
     place(built, 400, 50)
     time.sleep(1.5)
     shot = screenshot()
@@ -63,6 +65,12 @@ try:
     print("cup: %d coloured pixels" % coloured)
     if coloured < 100:
         failures.append("the cup in colour")
+    # The window icon needs Qt's ICO reader, which the package's dependencies
+    # must bring.
+    icon = subprocess.run(["xprop", "-id", window, "_NET_WM_ICON"], capture_output=True, text=True).stdout
+    print("window icon: %s" % ("46 x 46" if "Icon (46 x 46)" in icon else "none"))
+    if "Icon (46 x 46)" not in icon:
+        failures.append("the window icon")
     sys.exit(1 if failures else 0)
 finally:
     for process in (installed, built):
