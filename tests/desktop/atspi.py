@@ -14,24 +14,13 @@ for each. Prints 'N passed, N failed'.
 import os
 import subprocess
 import sys
-import time
 
 import pyatspi
 from gi.repository import GLib
 
+from checks import check, finish, wait_for as wait
+
 program = sys.argv[1]
-failures = []
-passes = 0
-
-
-def check(condition, what):
-    global passes
-    if condition:
-        passes += 1
-        print("PASS   :", what)
-    else:
-        failures.append(what)
-        print("FAIL!  :", what)
 
 
 def pump(seconds):
@@ -42,13 +31,8 @@ def pump(seconds):
 
 
 def wait_for(predicate, seconds=10):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        pump(0.05)
-    return predicate()
+    """Waits with the GLib loop running, so that events arrive meanwhile."""
+    return wait(predicate, seconds, lambda: pump(0.05))
 
 
 def find_application(pid):
@@ -80,13 +64,17 @@ def on_name_change(event):
         names_heard.append(event.source.name)
 
 
+# The accessibility bus and its registry start on first use. A program that
+# comes up before the registry does is never listed, so they start first.
+check(wait_for(lambda: pyatspi.Registry.getDesktop(0).childCount >= 0),
+      "the accessibility registry answers")
 environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
 process = subprocess.Popen([program], env=environment)
 try:
     app = wait_for(lambda: find_application(process.pid))
     check(app is not None, "the program is on the accessibility bus")
     if app is None:
-        raise SystemExit
+        finish()
 
     window = wait_for(lambda: next((c for c in app if c is not None and c.childCount > 0), None))
     check(window is not None and window.name == "今天第0杯水",
@@ -136,5 +124,4 @@ finally:
         process.kill()
         process.wait()
 
-print("%d passed, %d failed" % (passes, len(failures)))
-sys.exit(1 if failures else 0)
+finish()

@@ -104,7 +104,8 @@ private:
         return {112.5 + 74.5 * qSin(radians), 124.5 - 74.5 * qCos(radians)};
     }
     void click(QPointF logical);
-    QPoint windowPosition() const;
+    QRect windowGeometry() const;
+    QPoint windowPosition() const { return windowGeometry().topLeft(); }
     // Whether the window's corner is at a screen point. At a fractional scale
     // the window can only be placed on whole logical pixels, so one device
     // pixel off is as close as it gets.
@@ -324,17 +325,12 @@ void TestDesktop::windowOffersItsIcon()
     QVERIFY2(icons.contains("Icon (46 x 46):"), qPrintable(icons.left(200)));
 }
 
-QPoint TestDesktop::windowPosition() const
+QRect TestDesktop::windowGeometry() const
 {
-    const QStringList lines = xdotool({"getwindowgeometry", "--shell", windowId}).split('\n');
-    QPoint position;
-    for (const QString &line : lines) {
-        if (line.startsWith("X="))
-            position.setX(line.mid(2).toInt());
-        else if (line.startsWith("Y="))
-            position.setY(line.mid(2).toInt());
-    }
-    return position;
+    QMap<QString, int> values;
+    for (const QString &line : xdotool({"getwindowgeometry", "--shell", windowId}).split('\n'))
+        values.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
+    return {values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT")};
 }
 
 void TestDesktop::leftDragMovesThePanel()
@@ -434,14 +430,7 @@ void TestDesktop::rightDragLeavesThePanel()
 // The window is the panel: 225 logical pixels square, whatever the scale.
 void TestDesktop::windowIsThePanel()
 {
-    const QStringList lines = xdotool({"getwindowgeometry", "--shell", windowId}).split('\n');
-    QSize size;
-    for (const QString &line : lines) {
-        if (line.startsWith("WIDTH="))
-            size.setWidth(line.mid(6).toInt());
-        else if (line.startsWith("HEIGHT="))
-            size.setHeight(line.mid(7).toInt());
-    }
+    const QSize size = windowGeometry().size();
     const double device = 225 * scale;
     QVERIFY2(qAbs(size.width() - device) <= 0.5 && qAbs(size.height() - device) <= 0.5,
              qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));

@@ -32,7 +32,7 @@ cleanup() {
 trap cleanup EXIT
 chmod 755 "$workdir"
 cp "$1" "$workdir/water-counter"
-cp "$here/wayland.py" "$workdir/"
+cp "$here/wayland.py" "$here/../desktop/checks.py" "$workdir/"
 cat >"$workdir/config" <<CONFIG
 xwayland disable
 output HEADLESS-1 resolution 1024x768 position 0 0 bg #5f87af solid_color

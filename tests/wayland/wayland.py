@@ -19,9 +19,9 @@ import sys
 import tempfile
 import time
 
+from checks import check, finish, wait_for
+
 program = sys.argv[1]
-passes = 0
-failures = []
 
 # The colours the panel shows over sway's background (95, 135, 175).
 DESKTOP = (95, 135, 175)
@@ -33,17 +33,6 @@ def over(top, alpha, beneath):
 
 PANEL = over((0, 0, 0), 100, DESKTOP)
 TRACK = over((255, 255, 255), 50, PANEL)
-
-
-def check(condition, what):
-    global passes
-    if condition:
-        passes += 1
-        print("PASS   :", what)
-    else:
-        failures.append(what)
-        print("FAIL!  :", what)
-    return condition
 
 
 class VirtualPointer:
@@ -143,16 +132,6 @@ def windows():
     return found
 
 
-def wait_for(predicate, seconds=10):
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(0.05)
-    return predicate()
-
-
 def screenshot():
     """The screen as a function (x, y) -> (r, g, b), read from grim's PPM."""
     with tempfile.NamedTemporaryFile(suffix=".ppm") as f:
@@ -245,5 +224,4 @@ finally:
             p.kill()
             p.wait()
 
-print("%d passed, %d failed" % (passes, len(failures)))
-sys.exit(1 if failures else 0)
+finish()

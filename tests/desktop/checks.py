@@ -1,0 +1,37 @@
+"""What the Python desktop tests share: checks that are counted and printed
+as Qt Test does, waiting for a condition, and the closing line."""
+
+import sys
+import time
+
+_passes = 0
+_failures = []
+
+
+def check(condition, what):
+    """Counts and prints one check; returns the condition."""
+    global _passes
+    if condition:
+        _passes += 1
+        print("PASS   :", what)
+    else:
+        _failures.append(what)
+        print("FAIL!  :", what)
+    return condition
+
+
+def wait_for(predicate, seconds=10, pause=lambda: time.sleep(0.05)):
+    """The predicate's first true value within the time, else its last."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        pause()
+    return predicate()
+
+
+def finish():
+    """Prints the closing line and ends with the status it stands for."""
+    print("%d passed, %d failed" % (_passes, len(_failures)))
+    sys.exit(1 if _failures else 0)
