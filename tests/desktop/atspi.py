@@ -18,7 +18,7 @@ import sys
 import pyatspi
 from gi.repository import GLib
 
-from checks import check, finish, wait_for as wait
+from checks import check, exit_status, finish, wait_for as wait
 
 program = sys.argv[1]
 
@@ -114,10 +114,7 @@ try:
           "an event for the clear: %s" % names_heard)
 
     press("退出")
-    try:
-        status = process.wait(10)
-    except subprocess.TimeoutExpired:
-        status = None
+    status = exit_status(process)
     check(status == 0, "the quit button ends the program with status 0: %s" % status)
 finally:
     if process.poll() is None:

@@ -1,6 +1,7 @@
 """What the Python desktop tests share: checks that are counted and printed
 as Qt Test does, waiting for a condition, and the closing line."""
 
+import subprocess
 import sys
 import time
 
@@ -29,6 +30,14 @@ def wait_for(predicate, seconds=10, pause=lambda: time.sleep(0.05)):
             return value
         pause()
     return predicate()
+
+
+def exit_status(process, seconds=10):
+    """The process's exit status once it ends, or None if it goes on."""
+    try:
+        return process.wait(seconds)
+    except subprocess.TimeoutExpired:
+        return None
 
 
 def finish():

@@ -19,7 +19,7 @@ import sys
 import tempfile
 import time
 
-from checks import check, finish, wait_for
+from checks import check, exit_status, finish, wait_for
 
 program = sys.argv[1]
 
@@ -213,10 +213,7 @@ try:
           "a click beside the panel reaches the window beneath")
 
     pointer.click(x + 192, y + 27)
-    try:
-        status = process.wait(10)
-    except subprocess.TimeoutExpired:
-        status = None
+    status = exit_status(process)
     check(status == 0, "× ends the program with status 0: %s" % status)
 finally:
     for p in processes:
