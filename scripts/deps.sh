@@ -11,7 +11,8 @@ case "$purpose" in
 test)
     packages+=(qt6-base-dev xvfb xdotool x11-utils x11-xserver-utils openbox xcompmgr feh python3 icewm xfwm4
                desktop-file-utils appstream at-spi2-core python3-pyatspi dbus sway grim
-               qtwayland5 qt6-wayland build-essential dpkg-dev debhelper lintian mmdebstrap imagemagick git) ;;
+               qtwayland5 qt6-wayland build-essential dpkg-dev debhelper lintian mmdebstrap imagemagick git
+               pkg-config libxcb1-dev libxcb-damage0-dev libxcb-res0-dev qtbase5-examples) ;;
 package)
     packages+=(build-essential dpkg-dev debhelper) ;;
 screenshot)
