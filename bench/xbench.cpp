@@ -110,23 +110,28 @@ public:
                                             nullptr));
         free(xcb_res_query_version_reply(connection, xcb_res_query_version(connection, 1, 2),
                                          nullptr));
+        const char name[] = "_NET_WM_PID";
+        auto *atom = xcb_intern_atom_reply(
+                connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+        netWmPid = atom ? atom->atom : xcb_atom_t(XCB_ATOM_NONE);
+        free(atom);
         const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(connection, root, XCB_CW_EVENT_MASK, &mask);
         xcb_flush(connection);
     }
     ~XDesktop() { xcb_disconnect(connection); }
 
-    // Which process made a window, through X-Resource.
-    qint64 ownerPid(xcb_window_t window)
+    // The process that made a window, as its _NET_WM_PID says; -1 if none.
+    qint64 windowPid(xcb_window_t window)
     {
-        xcb_res_client_id_spec_t spec {window, XCB_RES_CLIENT_ID_MASK_LOCAL_CLIENT_PID};
-        auto *reply = xcb_res_query_client_ids_reply(
-                connection, xcb_res_query_client_ids(connection, 1, &spec), nullptr);
+        auto *reply = xcb_get_property_reply(
+                connection,
+                xcb_get_property(connection, 0, window, netWmPid, XCB_ATOM_CARDINAL, 0, 1),
+                nullptr);
         qint64 pid = -1;
         if (reply) {
-            auto it = xcb_res_query_client_ids_ids_iterator(reply);
-            if (it.rem > 0 && xcb_res_client_id_value_value_length(it.data) > 0)
-                pid = *xcb_res_client_id_value_value(it.data);
+            if (xcb_get_property_value_length(reply) == 4)
+                pid = *static_cast<const uint32_t *>(xcb_get_property_value(reply));
             free(reply);
         }
         return pid;
@@ -146,7 +151,9 @@ public:
     }
 
     // Waits for the first damage on a window of process `pid`, created after
-    // this call; returns that window, or 0 after `timeoutMs`.
+    // this call; returns that window, or 0 after `timeoutMs`. Every new
+    // window is watched; the window manager's frames are told apart by their
+    // _NET_WM_PID when they are drawn, which Qt sets before it maps a window.
     xcb_window_t firstDamage(qint64 pid, int timeoutMs)
     {
         QElapsedTimer timer;
@@ -161,16 +168,14 @@ public:
             const int type = event->response_type & 0x7f;
             if (type == XCB_CREATE_NOTIFY) {
                 const auto *create = reinterpret_cast<xcb_create_notify_event_t *>(event);
-                if (ownerPid(create->window) == pid) {
-                    const xcb_damage_damage_t damage = xcb_generate_id(connection);
-                    xcb_damage_create(connection, damage, create->window,
-                                      XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
-                    xcb_flush(connection);
-                    watched.insert(create->window, damage);
-                }
+                const xcb_damage_damage_t damage = xcb_generate_id(connection);
+                xcb_damage_create(connection, damage, create->window,
+                                  XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+                xcb_flush(connection);
+                watched.insert(create->window, damage);
             } else if (type == damageEvent) {
                 const auto *notify = reinterpret_cast<xcb_damage_notify_event_t *>(event);
-                if (watched.contains(notify->drawable)) {
+                if (watched.contains(notify->drawable) && windowPid(notify->drawable) == pid) {
                     const xcb_window_t window = notify->drawable;
                     free(event);
                     return window;
@@ -253,6 +258,7 @@ private:
     xcb_connection_t *connection = nullptr;
     xcb_window_t root = 0;
     int damageEvent = 0;
+    xcb_atom_t netWmPid = XCB_ATOM_NONE;
     QMap<xcb_window_t, xcb_damage_damage_t> watched;
 };
 
