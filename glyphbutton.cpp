@@ -35,6 +35,12 @@ GlyphButton::GlyphButton(const QString &glyph, const QString &accessibleName, co
     setFocusPolicy(Qt::TabFocus);
 }
 
+void GlyphButton::endKeyboardUse(QWidget *panel)
+{
+    if (QWidget *focused = panel->focusWidget(); focused && focused != panel)
+        focused->clearFocus();
+}
+
 // Styles that track hover repaint on entering and leaving; nothing here
 // changes, so the pointer passing over costs no paint.
 bool GlyphButton::event(QEvent *e)
@@ -88,9 +94,7 @@ void GlyphButton::mousePressEvent(QMouseEvent *e)
         e->ignore();
         return;
     }
-    // Using the mouse ends keyboard use: the focus goes back to the panel, so
-    // a Space typed later cannot press a button tabbed to before.
-    parentWidget()->setFocus(Qt::MouseFocusReason);
+    endKeyboardUse(parentWidget());
     pressed = true;
 }
 

@@ -16,6 +16,11 @@ public:
     GlyphButton(const QString &glyph, const QString &accessibleName, const QFont &font,
                 QWidget *parent);
 
+    // Using the mouse ends keyboard use: a button tabbed to loses the focus,
+    // so a Space typed later presses nothing. The focus goes nowhere else,
+    // so a screen reader has no new focus to read out.
+    static void endKeyboardUse(QWidget *panel);
+
 protected:
     bool event(QEvent *e) override;
     void paintEvent(QPaintEvent *event) override;

@@ -1,6 +1,6 @@
 #include "glyphbuttonaccessible.h"
 
-#include "glyphbutton.h"
+#include <QAbstractButton>
 
 GlyphButtonAccessible::GlyphButtonAccessible(QWidget *button)
     : QAccessibleWidget(button, QAccessible::Button)
@@ -8,7 +8,7 @@ GlyphButtonAccessible::GlyphButtonAccessible(QWidget *button)
 
 QAccessibleInterface *GlyphButtonAccessible::create(const QString &className, QObject *object)
 {
-    if (className == QLatin1String("GlyphButton") && object && object->isWidgetType())
+    if (className == QLatin1String("GlyphButton") && qobject_cast<QAbstractButton *>(object))
         return new GlyphButtonAccessible(static_cast<QWidget *>(object));
     return nullptr;
 }
@@ -21,7 +21,7 @@ QStringList GlyphButtonAccessible::actionNames() const
 void GlyphButtonAccessible::doAction(const QString &actionName)
 {
     if (actionName == pressAction())
-        static_cast<GlyphButton *>(widget())->click();
+        static_cast<QAbstractButton *>(widget())->click();
     else
         QAccessibleWidget::doAction(actionName);
 }

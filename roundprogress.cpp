@@ -1,9 +1,12 @@
 #include "roundprogress.h"
 
+#include "announcer.h"
 #include "glyphbutton.h"
 #include "icon/icon.h"
 #include "mouseposition.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QApplication>
 #include <QConicalGradient>
 #include <QLabel>
@@ -44,11 +47,26 @@ QString captionText(int cups)
     return QStringLiteral("今天第%1杯水").arg(cups);
 }
 
+// The panel is the application's window: screen readers read its name as
+// the window title, and hear of its activation.
+QAccessibleInterface *createAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("RoundProgress") && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
+    return nullptr;
+}
+
 } // namespace
 
 RoundProgress::RoundProgress()
     : QWidget(nullptr)
 {
+    static const bool factoryInstalled = [] {
+        QAccessible::installFactory(createAccessible);
+        return true;
+    }();
+    Q_UNUSED(factoryInstalled)
+
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_TranslucentBackground);
     installWindowIcon();
@@ -84,11 +102,11 @@ RoundProgress::RoundProgress()
     // a button: a Space typed into the wrong window must not clear the count.
     setFocus();
 
+    announcer = new Announcer(this);
+
+    // Read at every start, so short: what it is and how to use it.
     setAccessibleName(captionText(schedule));
-    setAccessibleDescription(
-            QStringLiteral("喝水杯数计数器：圆环上的白色弧线每喝一杯增长八分之一圈。"
-                           "✚ 加一杯，〇 清零，× 退出；Tab 键选择按钮，空格键或回车键按下。"
-                           "按住鼠标左键拖动面板。"));
+    setAccessibleDescription(QStringLiteral("喝水杯数计数器。Tab 键选择按钮，空格键按下。"));
 }
 
 // The icon is decoded in memory: a temporary file in the working directory
@@ -109,8 +127,8 @@ void RoundProgress::parameterUpdate(int p)
     if (p == schedule)
         return;
     schedule = p;
-    // A screen reader hears the new caption through the name's change event.
     setAccessibleName(captionText(schedule));
+    announcer->announce(captionText(schedule));
     update();
 }
 
@@ -175,7 +193,7 @@ void RoundProgress::mousePressEvent(QMouseEvent *e)
 {
     if (e->button() != Qt::LeftButton)
         return;
-    setFocus(Qt::MouseFocusReason);
+    GlyphButton::endKeyboardUse(this);
 #if QT_VERSION >= QT_VERSION_CHECK(5, 15, 0)
     // A Wayland client cannot place its own window; the compositor moves it
     // with the pointer instead.

@@ -6,6 +6,7 @@
 
 #include <optional>
 
+class Announcer;
 class QPushButton;
 
 // The water-cup counter: a frameless, always-on-top translucent panel whose
@@ -44,6 +45,7 @@ private:
     QPen background_arc_pen;
     QPushButton *clear_label = nullptr;
     QPushButton *add_label = nullptr;
+    Announcer *announcer = nullptr;
 };
 
 #endif // ROUNDPROGRESS_H

@@ -6,7 +6,11 @@
 #   root, and short runs of both benchmarks;
 # - with Qt 6: the unit and desktop tests;
 # - with AddressSanitizer and UndefinedBehaviorSanitizer: all but the desktop
-#   tests.
+#   tests;
+# - for Windows, cross-built with MinGW-w64 against a Qt built here once per
+#   machine (packaging/windows/build-qt.sh, about an hour the first time):
+#   the installer and the zip, the unit tests under Wine, and the installed
+#   program's desktop test under Wine (label wine, in the Qt 5 build).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -20,7 +24,10 @@ build() {
     cmake --build "$dir" --parallel "$jobs"
 }
 
-build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
+bash packaging/windows/build.sh build-windows
+ctest --test-dir build-windows --output-on-failure -L unit
+
+build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWINDOWS_BUILD_DIR="$PWD/build-windows"
 ctest --test-dir build --output-on-failure
 
 build build-qt6 -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQT_MAJOR_VERSION=6

@@ -70,6 +70,7 @@ private slots:
 
     void accessibleCaption();
     void accessibleTree();
+    void announcements();
     void accessiblePresses_data();
     void accessiblePresses();
 
@@ -119,11 +120,17 @@ void TestKeyboard::keys_data()
     QTest::newRow("second Tab reaches clear") << "Tab; Tab; Space" << 0 << "〇";
     QTest::newRow("Tab goes round in screen order") << "Tab; Tab; Tab; Tab" << 5 << "✚";
     QTest::newRow("Tab back reaches close first") << "Backtab" << 5 << "×";
-    QTest::newRow("a click ends keyboard use") << "Tab; Tab; click ✚; Space" << 6 << "panel";
+    // A click takes the focus off the button and gives it to nothing, so that
+    // a screen reader has no new focus to read out; keys reach the panel.
+    QTest::newRow("a click ends keyboard use") << "Tab; Tab; click ✚; Space" << 6 << "none";
+    QTest::newRow("Tab after a click starts again at add")
+            << "Tab; Tab; click ✚; Tab; Space" << 7 << "✚";
+    QTest::newRow("leaving the window after a click")
+            << "Tab; click ✚; switch away and back; Space; Return" << 6 << "panel";
     QTest::newRow("leaving the window ends keyboard use")
             << "Tab; Tab; switch away and back; Space; Return" << 5 << "panel";
     QTest::newRow("a press on the panel ends keyboard use")
-            << "Tab; Tab; press panel; Space; Return" << 5 << "panel";
+            << "Tab; Tab; press panel; Space; Return" << 5 << "none";
 }
 
 // Keys go through the window, as the window system delivers them.
@@ -238,11 +245,13 @@ void TestKeyboard::styles()
     QCOMPARE(afterTab, defaultFocused);
 }
 
-// The window's name is the caption, and follows the count.
+// The window is a window to assistive technology, named by the caption,
+// which follows the count.
 void TestKeyboard::accessibleCaption()
 {
     QAccessibleInterface *panelInterface = QAccessible::queryAccessibleInterface(widget);
     QVERIFY(panelInterface);
+    QCOMPARE(panelInterface->role(), QAccessible::Window);
     QCOMPARE(panelInterface->text(QAccessible::Name), QStringLiteral("今天第0杯水"));
     widget->click_add();
     widget->click_add();
@@ -251,11 +260,14 @@ void TestKeyboard::accessibleCaption()
     QCOMPARE(panelInterface->text(QAccessible::Name), QStringLiteral("今天第11杯水"));
     widget->click_clear();
     QCOMPARE(panelInterface->text(QAccessible::Name), QStringLiteral("今天第0杯水"));
-    QVERIFY(panelInterface->text(QAccessible::Description).contains(QStringLiteral("加一杯")));
+    const QString description = panelInterface->text(QAccessible::Description);
+    QVERIFY(description.contains(QStringLiteral("Tab")));
+    // Read out at every start.
+    QVERIFY2(description.size() <= 30, qPrintable(description));
 }
 
 // What a screen reader finds in the panel: the cup by what it is, three
-// buttons by name, and nothing else.
+// buttons by name, the status line for announcements, and nothing else.
 void TestKeyboard::accessibleTree()
 {
     QAccessibleInterface *panelInterface = QAccessible::queryAccessibleInterface(widget);
@@ -267,8 +279,51 @@ void TestKeyboard::accessibleTree()
     const QStringList expected {QStringLiteral("%1 水杯").arg(QAccessible::StaticText),
                                 QStringLiteral("%1 清零").arg(QAccessible::Button),
                                 QStringLiteral("%1 加一杯").arg(QAccessible::Button),
-                                QStringLiteral("%1 退出").arg(QAccessible::Button)};
+                                QStringLiteral("%1 退出").arg(QAccessible::Button),
+                                QStringLiteral("%1 ").arg(QAccessible::StatusBar)};
     QCOMPARE(children, expected);
+}
+
+// Each change of the count is announced by a notification in the status
+// line that appears anew, named by the new caption; nothing is announced
+// at start or when the count stays the same.
+void TestKeyboard::announcements()
+{
+    QAccessibleInterface *panelInterface = QAccessible::queryAccessibleInterface(widget);
+    QAccessibleInterface *status = panelInterface->child(panelInterface->childCount() - 1);
+    QCOMPARE(status->role(), QAccessible::StatusBar);
+    QCOMPARE(status->childCount(), 1);
+    QAccessibleInterface *notice = status->child(0);
+    QCOMPARE(notice->role(), QAccessible::Notification);
+    QWidget *noticeWidget = qobject_cast<QWidget *>(notice->object());
+    QVERIFY(noticeWidget && !noticeWidget->isVisible());
+
+    QList<QPair<QEvent::Type, QString>> events;
+    struct Spy : QObject
+    {
+        QList<QPair<QEvent::Type, QString>> *events;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show || event->type() == QEvent::Hide)
+                events->append({event->type(), static_cast<QWidget *>(watched)->accessibleName()});
+            return false;
+        }
+    } spy;
+    spy.events = &events;
+    noticeWidget->installEventFilter(&spy);
+
+    widget->click_add();
+    widget->click_clear();
+    widget->click_clear();
+    widget->parameterUpdate(12);
+    const QList<QPair<QEvent::Type, QString>> expected {
+            {QEvent::Show, QStringLiteral("今天第1杯水")},
+            {QEvent::Hide, QStringLiteral("今天第0杯水")},
+            {QEvent::Show, QStringLiteral("今天第0杯水")},
+            {QEvent::Hide, QStringLiteral("今天第12杯水")},
+            {QEvent::Show, QStringLiteral("今天第12杯水")}};
+    QCOMPARE(events, expected);
+    QVERIFY(noticeWidget->size().isEmpty());
 }
 
 void TestKeyboard::accessiblePresses_data()

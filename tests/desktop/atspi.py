@@ -60,7 +60,8 @@ names_heard = []
 def on_name_change(event):
     # Qt's bridge sends the object, not the new name, with the event; the
     # client's cached name is updated from the event as it arrives.
-    if event.source is not None and event.source.name.startswith("今天第"):
+    if event.source is not None and event.source.getRole() == pyatspi.ROLE_FRAME \
+            and event.source.name.startswith("今天第"):
         names_heard.append(event.source.name)
 
 
@@ -77,18 +78,19 @@ try:
         finish()
 
     window = wait_for(lambda: next((c for c in app if c is not None and c.childCount > 0), None))
-    check(window is not None and window.name == "今天第0杯水",
-          "the window is named by the caption: %r" % (window and window.name))
+    check(window is not None and window.name == "今天第0杯水"
+          and window.getRole() == pyatspi.ROLE_FRAME,
+          "the window is a frame named by the caption: %r" % (window and window.name))
     description = window.description if window else ""
-    check("加一杯" in description and "清零" in description,
-          "the window's description says how to use it: %r" % description)
+    check("Tab" in description, "the window's description says how to use it: %r" % description)
 
     nodes = list(descendants(window))
     buttons = {n.name: n for n in nodes if n.getRole() == pyatspi.ROLE_PUSH_BUTTON}
     check(sorted(buttons) == sorted(["加一杯", "清零", "退出"]),
           "three buttons by role and name: %s" % sorted(buttons))
-    cup = [n.name for n in nodes if n.getRole() != pyatspi.ROLE_PUSH_BUTTON]
-    check(cup == ["水杯"], "besides the buttons only the cup, read as a cup: %s" % cup)
+    announcing = (pyatspi.ROLE_PUSH_BUTTON, pyatspi.ROLE_STATUS_BAR, pyatspi.ROLE_NOTIFICATION)
+    cup = [n.name for n in nodes if n.getRole() not in announcing]
+    check(cup == ["水杯"], "besides the buttons and the announcements only the cup: %s" % cup)
 
     pyatspi.Registry.registerEventListener(on_name_change,
                                            "object:property-change:accessible-name")

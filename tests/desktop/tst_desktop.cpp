@@ -90,6 +90,7 @@ private slots:
     void dragsToEveryCornerOfTheWorkArea();
     void rightDragLeavesThePanel();
     void windowIsThePanel();
+    void windowIsFramelessAndAbove();
 
 private:
     // Screen pixel of a point given in the panel's logical pixels.
@@ -148,7 +149,12 @@ void TestDesktop::init()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("QT_ENABLE_HIGHDPI_SCALING"));
     program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(WATER_COUNTER), QStringList());
+    // Another way to start it, such as Wine with the Windows program.
+    if (qEnvironmentVariableIsSet("DESKTOP_TEST_PROGRAM"))
+        program.start(qEnvironmentVariable("DESKTOP_TEST_PROGRAM"),
+                      {qEnvironmentVariable("DESKTOP_TEST_ARGUMENTS")});
+    else
+        program.start(QStringLiteral(WATER_COUNTER), QStringList());
     QVERIFY(program.waitForStarted());
     // xdotool's search fails outright when a window goes away during it, so
     // it is asked again until the window is there.
@@ -434,6 +440,19 @@ void TestDesktop::windowIsThePanel()
     const double device = 225 * scale;
     QVERIFY2(qAbs(size.width() - device) <= 0.5 && qAbs(size.height() - device) <= 0.5,
              qPrintable(QStringLiteral("%1 x %2").arg(size.width()).arg(size.height())));
+}
+
+// No frame from the window manager, and kept above other windows.
+void TestDesktop::windowIsFramelessAndAbove()
+{
+    QProcess xprop;
+    xprop.start(QStringLiteral("xprop"), {"-id", windowId, "_NET_WM_STATE", "_NET_FRAME_EXTENTS"});
+    QVERIFY(xprop.waitForFinished());
+    const QString properties = QString::fromUtf8(xprop.readAllStandardOutput());
+    QVERIFY2(properties.contains("_NET_WM_STATE_ABOVE"), qPrintable(properties));
+    if (qgetenv("SESSION_WM") != "none")
+        QVERIFY2(properties.contains("_NET_FRAME_EXTENTS(CARDINAL) = 0, 0, 0, 0"),
+                 qPrintable(properties));
 }
 
 int main(int argc, char *argv[])

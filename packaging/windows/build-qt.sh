@@ -1,0 +1,103 @@
+#!/usr/bin/env bash
+# Builds Qt 5 for 64-bit Windows (MinGW-w64, shared DLLs) from Debian's own
+# qtbase source package, once per machine, and prints its install prefix.
+#
+#   build-qt.sh            build if needed, then print the prefix
+#
+# The result is cached outside the work tree, under $WATER_COUNTER_CACHE
+# (default /var/cache/water-counter), in a folder named by a hash of
+# everything that changes the build: the source version, the configure line,
+# the patches and the compiler. A change to any of these builds a new one.
+# Shared libraries: the program then ships Qt as LGPL DLLs beside it.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+
+source_package=qtbase-opensource-src
+source_version=5.15.8+dfsg-11+deb12u3
+triplet=x86_64-w64-mingw32
+patches=("$here"/qt-*.patch)
+
+# Only what the program, its tests and its platform plugin need: Core, Gui,
+# Widgets, Test, the Windows platform plugin and the ICO image plugin. No
+# OpenGL (the panel paints with the raster engine), no network, SQL, XML or
+# printing. Debian's tarball drops src/3rdparty/wintab, hence no tablet events.
+configure_args=(
+    -xplatform win32-g++ -device-option CROSS_COMPILE=$triplet-
+    -opensource -confirm-license -release -shared
+    -nomake examples -nomake tests
+    -no-opengl -no-dbus -no-icu -no-direct2d
+    -no-feature-network -no-feature-sql -no-feature-xml -no-feature-concurrent
+    -no-feature-printer -no-feature-tabletevent
+    -qt-zlib -qt-libpng -no-libjpeg -no-gif -qt-pcre -qt-freetype -qt-harfbuzz
+)
+
+log() { echo "build-qt: $*" >&2; }
+
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+need=(g++-mingw-w64-x86-64-posix dpkg-dev xz-utils perl python3 make)
+missing=()
+for package in "${need[@]}"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed' || missing+=("$package")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+    log "installing ${missing[*]}"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >&2
+fi
+
+# The -posix compilers: Qt needs the posix thread model, and on Debian the
+# plain names are the win32 one.
+compiler_version=$($triplet-g++-posix --version | head -n 1)
+key=$( {
+    echo "$source_package $source_version"
+    printf '%s\n' "${configure_args[@]}"
+    cat "${patches[@]}"
+    echo "$compiler_version"
+} | sha256sum | cut -c1-16)
+
+cache=${WATER_COUNTER_CACHE:-/var/cache/water-counter}
+prefix=$cache/qt-$source_version-mingw64-$key
+if [ -f "$prefix/.complete" ]; then
+    echo "$prefix"
+    exit 0
+fi
+
+$sudo mkdir -p "$cache"
+[ -w "$cache" ] || $sudo chown "$(id -u):$(id -g)" "$cache"
+work=$(mktemp -d "$cache/build.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# Debian's source package, through a deb-src copy of this machine's sources.
+log "fetching $source_package $source_version"
+mkdir -p "$work/apt/lists/partial" "$work/apt/parts"
+for sources in /etc/apt/sources.list.d/*.sources; do
+    [ -e "$sources" ] || continue
+    sed 's/^Types:.*/Types: deb-src/' "$sources" >"$work/apt/parts/$(basename "$sources")"
+done
+if [ -f /etc/apt/sources.list ]; then
+    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >"$work/apt/parts/sources.list"
+fi
+apt_src=(-o Dir::Etc::SourceParts="$work/apt/parts" -o Dir::Etc::SourceList=/dev/null
+         -o Dir::State::Lists="$work/apt/lists")
+apt-get "${apt_src[@]}" update -qq >&2
+(cd "$work" && apt-get "${apt_src[@]}" source --download-only -qq \
+    "$source_package=$source_version" >&2)
+dpkg-source -x "$work"/${source_package}_*.dsc "$work/src" >&2
+for patch in "${patches[@]}"; do
+    log "applying $(basename "$patch")"
+    patch -d "$work/src" -p1 --quiet <"$patch"
+done
+
+log "configuring and building (this takes a while on a first run)"
+mkdir -p "$work/build"
+(
+    cd "$work/build"
+    "$work/src/configure" -prefix "$prefix" "${configure_args[@]}" >"$work/configure.log" 2>&1 \
+        || { tail -n 50 "$work/configure.log" >&2; exit 1; }
+    make -j"$(nproc)" >"$work/make.log" 2>&1 || { tail -n 80 "$work/make.log" >&2; exit 1; }
+    make install >"$work/install.log" 2>&1 || { tail -n 30 "$work/install.log" >&2; exit 1; }
+)
+touch "$prefix/.complete"
+log "done: $prefix"
+echo "$prefix"

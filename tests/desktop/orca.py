@@ -1,0 +1,141 @@
+#!/usr/bin/python3
+"""What a blind user hears: the program with the Orca screen reader.
+
+    orca.py WATER_COUNTER
+
+Runs inside a desktop of session.sh and a D-Bus session of its own
+(dbus-run-session). Speech goes through speech-dispatcher to a file, one
+utterance a line. The test starts the accessibility registry, then Orca with
+empty settings, then the program; it types and clicks with xdotool and
+checks what Orca said after each step, and at the end that nothing else was
+said. Prints 'N passed, N failed'.
+"""
+
+import os
+import signal
+import subprocess
+import sys
+import tempfile
+
+import pyatspi
+
+from checks import check, exit_status, finish, wait_for
+
+program = sys.argv[1]
+home = tempfile.mkdtemp(prefix="orca-test-")
+spoken = os.path.join(home, "spoken.txt")
+open(spoken, "w").close()
+
+
+def write(path, text):
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "w") as f:
+        f.write(text)
+
+
+# speech-dispatcher's generic module runs a command for each utterance; this
+# one appends the text to the file. No sound: libao's null driver.
+config = os.path.join(home, ".config")
+write(os.path.join(config, "speech-dispatcher", "speechd.conf"),
+      'AudioOutputMethod "libao"\n'
+      'AddModule "filelog" "sd_generic" "filelog.conf"\n'
+      'DefaultModule filelog\n')
+write(os.path.join(config, "speech-dispatcher", "modules", "filelog.conf"),
+      'GenericExecuteSynth "printf \'%%s\\\\n\' \\"$DATA\\" >> %s"\n'
+      'GenericLanguage "en" "en" "utf-8"\n'
+      'GenericLanguage "zh" "zh" "utf-8"\n'
+      'AddVoice "en" "MALE1" "en"\n' % spoken)
+write(os.path.join(home, ".libao"), "default_driver=null\n")
+environment = dict(os.environ, HOME=home, XDG_CONFIG_HOME=config,
+                   XDG_DATA_HOME=os.path.join(home, ".local", "share"))
+
+
+def utterances():
+    with open(spoken, encoding="utf-8", errors="replace") as f:
+        return [line.strip() for line in f if line.strip()]
+
+
+heard = 0  # utterances already checked
+
+
+def step(what, action, expected):
+    """Does an action and checks that Orca then says the expected lines,
+    and nothing before them."""
+    global heard
+    action()
+    new = wait_for(lambda: utterances()[heard:] if len(utterances()) >= heard + len(expected)
+                   else None)
+    new = new or utterances()[heard:]
+    check(new[:len(expected)] == expected, "%s: Orca says %s, expected %s" % (what, new, expected))
+    heard += len(expected)
+
+
+def xdotool(*arguments):
+    subprocess.run(["xdotool"] + [str(a) for a in arguments], check=False)
+
+
+# The accessibility bus and its registry come first, then Orca, then the
+# program: a program that comes up before the registry is never listed.
+check(wait_for(lambda: pyatspi.Registry.getDesktop(0).childCount >= 0),
+      "the accessibility registry answers")
+orca = subprocess.Popen(["orca", "--replace", "-u", os.path.join(home, "orca")], env=environment,
+                        stdout=subprocess.DEVNULL, stderr=open(os.path.join(home, "orca.log"), "w"),
+                        start_new_session=True)
+process = None
+try:
+    check(wait_for(lambda: "Screen reader on." in utterances(), 30),
+          "Orca starts: %s" % utterances())
+    heard = len(utterances())
+
+    program_environment = dict(environment, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+
+    def start():
+        global process
+        process = subprocess.Popen([program], env=program_environment)
+
+    # The window manager activates the new window; Orca reads its name, the
+    # count, and its short description.
+    step("at start", start, ["今天第0杯水 frame.", "喝水杯数计数器。Tab 键选择按钮,空格键按下。"])
+
+    step("Tab", lambda: xdotool("key", "Tab"), ["tab", "加一杯 push button."])
+    step("Space on 加一杯", lambda: xdotool("key", "space"), ["space", "今天第1杯水."])
+    step("Return on 加一杯", lambda: xdotool("key", "Return"), ["return", "今天第2杯水."])
+    step("Tab to 清零", lambda: xdotool("key", "Tab"), ["tab", "清零 push button."])
+    step("Space on 清零", lambda: xdotool("key", "space"), ["space", "今天第0杯水."])
+    # Orca's desktop layout: Insert+KP_Enter reads the window's title.
+    step("read title", lambda: xdotool("key", "Insert+KP_Enter"), ["今天第0杯水"])
+
+    window = wait_for(lambda: subprocess.run(
+        ["xdotool", "search", "--onlyvisible", "--pid", str(process.pid)],
+        capture_output=True, text=True).stdout.split())
+    geometry = dict(line.split("=") for line in subprocess.run(
+        ["xdotool", "getwindowgeometry", "--shell", window[0]],
+        capture_output=True, text=True).stdout.split())
+    x, y = int(geometry["X"]), int(geometry["Y"])
+
+    # A click is no new focus: only the new count, not the description.
+    step("a click on ✚", lambda: xdotool("mousemove", x + 27, y + 192, "click", "1"),
+         ["今天第1杯水."])
+    # Keys rest after a click: Space presses nothing.
+    step("Space after the click", lambda: xdotool("key", "space"), ["space"])
+    step("read title again", lambda: xdotool("key", "Insert+KP_Enter"), ["今天第1杯水"])
+    check(utterances()[heard:] == [], "nothing else is said: %s" % utterances()[heard:])
+
+    xdotool("mousemove", x + 192, y + 27, "click", "1")
+    status = exit_status(process)
+    check(status == 0, "the quit button ends the program with status 0: %s" % status)
+finally:
+    if process and process.poll() is None:
+        process.kill()
+        process.wait()
+    os.killpg(orca.pid, signal.SIGTERM)
+    orca.wait()
+    # speech-dispatcher was started for Orca and outlives it.
+    pid_file = os.path.join(os.environ.get("XDG_RUNTIME_DIR", ""), "speech-dispatcher", "pid",
+                            "speech-dispatcher.pid")
+    try:
+        os.kill(int(open(pid_file).read()), signal.SIGTERM)
+    except (OSError, ValueError):
+        pass
+
+finish()

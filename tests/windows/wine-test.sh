@@ -1,0 +1,89 @@
+#!/usr/bin/env bash
+# Installs the Windows program with its installer under Wine, runs the
+# desktop test on the installed program, then uninstalls it. Run inside
+# session.sh's X desktop:
+#   session.sh wine-test.sh SETUP_EXE TST_DESKTOP
+# Prints Qt Test's lines for the desktop test and its own checks.
+set -uo pipefail
+setup=$1
+tst_desktop=$2
+here=$(cd "$(dirname "$0")" && pwd)
+
+work=$(mktemp -d)
+trap 'wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
+export WINEPREFIX=$work/prefix WINEDEBUG=-all
+# No Mono or Gecko installer dialogs while the prefix is made.
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset QT_QPA_PLATFORM
+
+passes=0
+failures=0
+check() {
+    local what=$1
+    shift
+    if "$@"; then
+        passes=$((passes + 1))
+        echo "PASS   : $what"
+    else
+        failures=$((failures + 1))
+        echo "FAIL!  : $what"
+    fi
+}
+
+wineboot --init >/dev/null 2>&1
+wineserver -w
+
+app='C:\Program Files\Water Cup Counter'
+app_unix=$WINEPREFIX/drive_c/Program\ Files/Water\ Cup\ Counter
+shortcut=$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/Water\ Cup\ Counter.lnk
+key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\org.watercounter.WaterCounter'
+
+wine "$setup" /S
+check "silent install exits 0" test $? -eq 0
+wineserver -w
+check "the program is installed under Program Files" test -f "$app_unix/water-counter.exe"
+check "the Start menu has the shortcut" test -f "$shortcut"
+registry=$(wine reg query "$key" /reg:64 2>/dev/null | tr -d '\r')
+check "Apps & Features lists the program" grep -q 'DisplayName.*Water Cup Counter' <<<"$registry"
+check "the uninstall entry shows the program's icon" \
+    grep -qF "DisplayIcon    REG_SZ    \"$app\\water-counter.exe\",0" <<<"$registry"
+check "the uninstall entry has a silent uninstall" \
+    grep -qF "QuietUninstallString    REG_SZ    \"$app\\uninstall.exe\" /S" <<<"$registry"
+
+target=$(python3 "$here/lnk_target.py" "$shortcut")
+check "the shortcut starts the installed program ($target)" \
+    test "$target" = "$app\\water-counter.exe"
+program=$(winepath -u "$target" 2>/dev/null)
+
+# The desktop test on the program the shortcut starts, through Wine.
+DESKTOP_TEST_PROGRAM="wine" DESKTOP_TEST_ARGUMENTS="$program" "$tst_desktop"
+check "the desktop test passes on the installed program" test $? -eq 0
+
+# Without any emoji font the program still starts and draws.
+cat >"$work/fonts.conf" <<'CONF'
+<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
+<fontconfig>
+  <include ignore_missing="yes">/etc/fonts/fonts.conf</include>
+  <selectfont><rejectfont><glob>*Emoji*</glob></rejectfont></selectfont>
+</fontconfig>
+CONF
+wineserver -k
+wineserver -w
+FONTCONFIG_FILE=$work/fonts.conf DESKTOP_TEST_PROGRAM="wine" DESKTOP_TEST_ARGUMENTS="$program" \
+    "$tst_desktop" panelAtStartAndAfterClicks closeButtonEndsWithStatusZero
+check "without emoji fonts the program draws and exits 0" test $? -eq 0
+wineserver -k
+wineserver -w
+
+wine "$app\\uninstall.exe" /S
+check "silent uninstall exits 0" test $? -eq 0
+# The uninstaller goes on from a copy in the temporary folder.
+wineserver -w
+check "the program's folder is gone" test ! -e "$app_unix"
+check "the shortcut is gone" test ! -e "$shortcut"
+wine reg query "$key" /reg:64 >/dev/null 2>&1
+check "the uninstall entry is gone" test $? -ne 0
+
+echo "$passes passed, $failures failed"
+[ "$failures" -eq 0 ]
