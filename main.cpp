@@ -1,4 +1,5 @@
 #include "highdpi.h"
+#include "platform.h"
 #include "roundprogress.h"
 
 #include <QApplication>
@@ -10,9 +11,12 @@ int main(int argc, char *argv[])
     // A user's own choice stands.
     if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
+    const bool layerSurface = choosePlatform();
     setUpHighDpi();
     QApplication app(argc, argv);
     RoundProgress window;
+    if (layerSurface)
+        showAboveWindows(window);
     window.show();
     return QApplication::exec();
 }

@@ -2,7 +2,8 @@
 # Runs wayland.py against a program in a throw-away sway (headless, software
 # rendering). sway refuses to run as root, so when run as root both run as
 # an unprivileged user made for the purpose.
-#   wayland-session.sh WATER_COUNTER
+#   wayland-session.sh WATER_COUNTER layer|window|scaled
+# (see wayland.py); with scaled the output's scale is 2.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -32,10 +33,13 @@ cleanup() {
 trap cleanup EXIT
 chmod 755 "$workdir"
 cp "$1" "$workdir/water-counter"
-cp "$here/wayland.py" "$here/../desktop/checks.py" "$workdir/"
+mode=$2
+cp "$here/wayland.py" "$here/helper.py" "$here/../desktop/checks.py" "$workdir/"
+scale=1
+[ "$mode" = scaled ] && scale=2
 cat >"$workdir/config" <<CONFIG
 xwayland disable
-output HEADLESS-1 resolution 1024x768 position 0 0 bg #5f87af solid_color
+output HEADLESS-1 resolution $((1024 * scale))x$((768 * scale)) position 0 0 scale $scale bg #5f87af solid_color
 default_border none
 CONFIG
 chmod -R a+rX "$workdir"
@@ -57,8 +61,9 @@ sock=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock 2>/dev/null || true)
 [ -n "$sock" ] || { echo "sway did not start" >&2; exit 1; }
 
 set +e
+# As in a Wayland session: Qt picks its Wayland platform by itself.
 "${as_user[@]}" env XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" WAYLAND_DISPLAY=wayland-1 SWAYSOCK="$sock" \
-    QT_QPA_PLATFORM=wayland /usr/bin/python3 "$workdir/wayland.py" "$workdir/water-counter"
+    XDG_SESSION_TYPE=wayland /usr/bin/python3 "$workdir/wayland.py" "$workdir/water-counter" "$mode"
 status=$?
 set -e
 exit "$status"

@@ -1,13 +1,18 @@
 #!/usr/bin/python3
 """The panel under a real Wayland compositor (sway, headless).
 
-    wayland.py WATER_COUNTER
+    wayland.py WATER_COUNTER layer|window|scaled
 
 Runs as the user that owns sway, with WAYLAND_DISPLAY, SWAYSOCK and
 XDG_RUNTIME_DIR set (see wayland-session.sh). Drives the pointer through a
 virtual pointer of its own (the wlr virtual-pointer protocol, spoken on the
-Wayland socket directly), finds windows through sway's IPC and looks at the
-screen with grim. Prints 'N passed, N failed'.
+Wayland socket directly) and the keyboard with wtype, finds windows through
+sway's IPC and looks at the screen with grim. What it expects:
+- layer: the panel as a layer surface above other windows (builds with
+  LayerShellQt); with QT_WAYLAND_SHELL_INTEGRATION set, an ordinary window;
+- window: the panel as an ordinary window that the compositor moves;
+- scaled: on an output at scale 2, the panel drawn at 450 x 450.
+Prints 'N passed, N failed'.
 """
 
 import json
@@ -22,6 +27,8 @@ import time
 from checks import check, exit_status, finish, wait_for
 
 program = sys.argv[1]
+mode = sys.argv[2]
+here = os.path.dirname(os.path.abspath(__file__))
 
 # The colours the panel shows over sway's background (95, 135, 175).
 DESKTOP = (95, 135, 175)
@@ -152,8 +159,8 @@ def near(actual, expected, tolerance=4):
     return all(abs(a - e) <= tolerance for a, e in zip(actual, expected))
 
 
-def start():
-    process = subprocess.Popen([program])
+def start(**environment):
+    process = subprocess.Popen([program], env=dict(os.environ, **environment))
     window = wait_for(lambda: windows().get(process.pid))
     return process, window
 
@@ -162,11 +169,12 @@ def wait_for_pixel(x, y, colour):
     return wait_for(lambda: near(screenshot()(x, y), colour), 5)
 
 
-pointer = VirtualPointer(1024, 768)
-processes = []
-try:
+def as_window():
+    """The panel as an ordinary window: a user's choice of shell, or a build
+    without the layer shell."""
+    environment = {"QT_WAYLAND_SHELL_INTEGRATION": "xdg-shell"} if mode == "layer" else {}
     # A second panel, moved out of the way first: the window beneath.
-    beneath, b = start()
+    beneath, b = start(**environment)
     processes.append(beneath)
     check(b is not None and b[4] == "floating_con", "the panel floats: %s" % (b,))
     bx, by = b[0], b[1]
@@ -186,7 +194,7 @@ try:
     check(moved, "a left drag moves the window by the pointer's offset: %s" % (windows()[beneath.pid],))
     bx, by = windows()[beneath.pid][:2]
 
-    process, w = start()
+    process, w = start(**environment)
     processes.append(process)
     x, y, width, height = w[:4]
     check((width, height) == (225, 225), "the window is the panel: %d x %d" % (width, height))
@@ -215,6 +223,88 @@ try:
     pointer.click(x + 192, y + 27)
     status = exit_status(process)
     check(status == 0, "× ends the program with status 0: %s" % status)
+
+
+def layer_surface():
+    """The panel as a layer surface: above an ordinary window opened and
+    clicked after it, moved by a drag, keys after a click."""
+    process = subprocess.Popen([program])
+    processes.append(process)
+    # Centred on the 1024 x 768 output.
+    x, y = (1024 - 225) // 2, (768 - 225) // 2
+    check(wait_for_pixel(x + 5, y + 5, PANEL), "the panel is drawn in the middle, translucent")
+    check(process.pid not in windows(), "the panel is no window of sway's: a layer surface")
+    shot = screenshot()
+    check(near(shot(x + 112, y + 124 - 74), TRACK), "the faint ring at 12 o'clock")
+    check(near(shot(x - 2, y + 100), DESKTOP) and near(shot(x, y), DESKTOP),
+          "no frame, rounded corners")
+
+    # An ordinary window afterwards: sway tiles it over the whole output;
+    # a click on it gives it the focus and raises it.
+    helper = subprocess.Popen(["/usr/bin/python3", os.path.join(here, "helper.py")],
+                              env=dict(os.environ, GDK_BACKEND="wayland"))
+    processes.append(helper)
+    green, red = (0, 100, 0), (139, 0, 0)
+    check(wait_for_pixel(50, 400, green), "the other window opens over the whole output")
+    pointer.click(50, 400)
+    check(wait_for_pixel(200, 100, red), "the other window takes the click")
+    shot = screenshot()
+    check(near(shot(x + 5, y + 5), over((0, 0, 0), 100, red))
+          and near(shot(x + 112, y + 124 - 74), over((255, 255, 255), 50, over((0, 0, 0), 100, red))),
+          "the panel stays above it: %s" % (shot(x + 5, y + 5),))
+
+    # A drag by the panel's body moves it by the pointer's offset.
+    pointer.move_to(x + 30, y + 40)
+    pointer.button(True)
+    for step in range(1, 11):
+        pointer.move_to(x + 30 + 25 * step, y + 40 - 15 * step)
+    pointer.button(False)
+    x, y = x + 250, y - 150
+    panel = over((0, 0, 0), 100, red)
+    check(wait_for_pixel(x + 5, y + 5, panel) and wait_for_pixel(x + 220, y + 220, panel),
+          "a left drag moves the panel by the pointer's offset")
+    check(near(screenshot()(x - 3, y + 100), red), "the other window shows where the panel was")
+
+    # The panel took the keyboard with the click: Tab, then Space on ✚.
+    subprocess.run(["wtype", "-k", "Tab", "-k", "space"])
+    check(wait_for_pixel(x + 112 + 52, y + 124 - 52, (255, 255, 255)), "Tab then Space adds a cup")
+
+    pointer.click(x + 192, y + 27)
+    status = exit_status(process)
+    check(status == 0, "× ends the program with status 0: %s" % status)
+    helper.kill()
+    helper.wait()
+    check(wait_for_pixel(50, 400, DESKTOP), "the other window is gone")
+
+
+def scaled():
+    """At scale 2 the panel takes 450 x 450 device pixels, drawn sharp."""
+    process = subprocess.Popen([program])
+    processes.append(process)
+    wait_for(lambda: near(screenshot()(1024, 768), PANEL), 5)
+    shot = screenshot()
+    row = [x for x in range(2048) if near(shot(x, 768), PANEL)]
+    column = [y for y in range(1536) if near(shot(1024 - 200, y), PANEL)]
+    width = row[-1] - row[0] + 1 if row else 0
+    height = column[-1] - column[0] + 1 if column else 0
+    check((width, height) == (450, 450), "the panel is 450 x 450 device pixels: %d x %d" % (width, height))
+    process.kill()
+
+
+pointer = VirtualPointer(1024, 768)
+# A keyboard from the start: a program gets its keyboard when the seat first
+# has one, and keys typed before that are lost. wtype's keyboard lasts while
+# it sleeps; later wtypes type through the same seat.
+keyboard = subprocess.Popen(["wtype", "-s", "600000"])
+processes = [keyboard]
+try:
+    if mode == "layer":
+        layer_surface()
+        as_window()
+    elif mode == "window":
+        as_window()
+    else:
+        scaled()
 finally:
     for p in processes:
         if p.poll() is None:
