@@ -13,7 +13,7 @@ set(CMAKE_RC_COMPILER ${triplet}-windres)
 
 # Headers and libraries from the MinGW root and the Qt prefix only; programs
 # (moc, rcc) from the build machine.
-set(CMAKE_FIND_ROOT_PATH /usr/${triplet})
+set(CMAKE_FIND_ROOT_PATH /usr/${triplet} ${CMAKE_PREFIX_PATH})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

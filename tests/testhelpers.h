@@ -8,10 +8,22 @@
 
 #include <QEvent>
 #include <QImage>
+#include <QLibrary>
 #include <QPushButton>
 #include <QtMath>
 
 namespace panel {
+
+// Whether the Windows build runs under Wine, which draws no colour emoji:
+// there the cup is neither coloured nor measured as on Windows.
+inline bool underWine()
+{
+#ifdef Q_OS_WIN
+    return QLibrary::resolve(QStringLiteral("ntdll"), "wine_get_version") != nullptr;
+#else
+    return false;
+#endif
+}
 
 const QColor clearColor(0, 0, 0, 0);
 const QColor panelColor(0, 0, 0, 100);

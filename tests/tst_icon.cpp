@@ -58,8 +58,10 @@ private slots:
     void generatorPrintsTheEmbeddedText();
 
     void windowCarriesTheIcon();
+#ifdef THEME_ICONS
     void themeIcons_data();
     void themeIcons();
+#endif
     void workingDirectoryIsLeftAlone_data();
     void workingDirectoryIsLeftAlone();
 };
@@ -190,6 +192,7 @@ void TestIcon::windowCarriesTheIcon()
              icoImage().convertToFormat(QImage::Format_ARGB32));
 }
 
+#ifdef THEME_ICONS
 void TestIcon::themeIcons_data()
 {
     QTest::addColumn<int>("size");
@@ -223,6 +226,8 @@ void TestIcon::themeIcons()
         QCOMPARE(image.convertToFormat(QImage::Format_ARGB32_Premultiplied), padded);
     }
 }
+
+#endif
 
 void TestIcon::workingDirectoryIsLeftAlone_data()
 {

@@ -182,7 +182,14 @@ void TestRoundProgress::window()
     QCOMPARE(widget->size(), QSize(225, 225));
     QCOMPARE(widget->minimumSize(), QSize(225, 225));
     QCOMPARE(widget->maximumSize(), QSize(225, 225));
-    QCOMPARE(widget->childrenRect() | widget->rect(), widget->rect());
+    for (const QWidget *child : widget->findChildren<QWidget *>()) {
+        if (underWine() && qobject_cast<const QLabel *>(child)) {
+            qInfo("Under Wine the colour emoji has no glyph metrics: the cup's extent is not checked");
+            continue;
+        }
+        QVERIFY2(widget->rect().contains(child->geometry()) || child->size().isEmpty(),
+                 child->metaObject()->className());
+    }
 }
 
 void TestRoundProgress::panel_data()
@@ -331,6 +338,10 @@ void TestRoundProgress::cup()
             const QColor c = image.pixelColor(x, y);
             coloured = qAbs(c.red() - c.blue()) > 40;
         }
+    }
+    if (underWine()) {
+        qInfo("Wine draws no colour emoji: the cup's colour is not checked");
+        return;
     }
     QVERIFY2(coloured, "the cup is not drawn in colour");
 }

@@ -31,6 +31,27 @@ version=$(sed -n 's/^project(water-counter VERSION \([0-9.]*\).*/\1/p' CMakeList
 stage=$build/water-counter-$version
 rm -rf "$stage"
 cmake --install "$build" --prefix "$stage" --strip >/dev/null
+x86_64-w64-mingw32-strip --strip-unneeded "$stage"/*.dll
+
+# Qt's DLLs come under the LGPL 3: its text, and where their source is.
+mkdir -p "$stage/licenses"
+cp /usr/share/common-licenses/LGPL-3 "$stage/licenses/LGPL-3.txt"
+cp /usr/share/common-licenses/GPL-3 "$stage/licenses/GPL-3.txt"
+qt_version=$(sed -n 's/^source_version=//p' packaging/windows/build-qt.sh)
+cat >"$stage/licenses/README.txt" <<TEXT
+Water Cup Counter $version for Windows
+
+Qt5Core.dll, Qt5Gui.dll, Qt5Widgets.dll and the plugins in imageformats,
+platforms and styles are Qt 5.15, used under the GNU Lesser General Public
+License version 3 (LGPL-3.txt, which builds on GPL-3.txt). They are built
+from Debian's source package qtbase-opensource-src $qt_version, with
+the patch qt-bitmap-font-metrics.patch of this program's source; you may
+replace them with your own build of Qt 5.15.
+
+libstdc++-6.dll and libgcc_s_seh-1.dll are GCC's runtime libraries (GPL 3
+with the GCC Runtime Library Exception); libwinpthread-1.dll is MinGW-w64's
+POSIX threads library (MIT licence).
+TEXT
 
 # The installer's file list, so that the uninstaller removes exactly those.
 files=$build/installer-files.nsh

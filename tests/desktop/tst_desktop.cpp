@@ -328,7 +328,9 @@ void TestDesktop::windowOffersItsIcon()
     xprop.start(QStringLiteral("xprop"), {"-id", windowId, "_NET_WM_ICON"});
     QVERIFY(xprop.waitForFinished());
     const QString icons = QString::fromUtf8(xprop.readAllStandardOutput());
-    QVERIFY2(icons.contains("Icon (46 x 46):"), qPrintable(icons.left(200)));
+    // Wine hands X the icon at Windows' large icon size instead.
+    const QString size = qEnvironmentVariable("DESKTOP_TEST_ICON_SIZE", QStringLiteral("46 x 46"));
+    QVERIFY2(icons.contains(QStringLiteral("Icon (%1):").arg(size)), qPrintable(icons.left(200)));
 }
 
 QRect TestDesktop::windowGeometry() const

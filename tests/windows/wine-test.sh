@@ -56,7 +56,8 @@ check "the shortcut starts the installed program ($target)" \
 program=$(winepath -u "$target" 2>/dev/null)
 
 # The desktop test on the program the shortcut starts, through Wine.
-DESKTOP_TEST_PROGRAM="wine" DESKTOP_TEST_ARGUMENTS="$program" "$tst_desktop"
+DESKTOP_TEST_PROGRAM="wine" DESKTOP_TEST_ARGUMENTS="$program" DESKTOP_TEST_ICON_SIZE="32 x 32" \
+    "$tst_desktop"
 check "the desktop test passes on the installed program" test $? -eq 0
 
 # Without any emoji font the program still starts and draws.
