@@ -60,10 +60,8 @@ protected:
     {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
-            if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+            if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
                 grab = mousePosition(static_cast<QMouseEvent *>(event));
-                start = layer->margins();
-            }
             break;
         case QEvent::MouseButtonRelease:
             if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
@@ -71,12 +69,18 @@ protected:
             break;
         case QEvent::MouseMove:
             if (grab) {
-                // While the button is held the compositor gives the pointer
-                // relative to where the surface was at the press, so the
-                // margins are those at the press plus the pointer's way.
-                const QPoint by = mousePosition(static_cast<QMouseEvent *>(event)) - *grab;
-                layer->setMargins(QMargins(qBound(0, start.left() + by.x(), room.width()),
-                                           qBound(0, start.top() + by.y(), room.height()), 0, 0));
+                // Puts the grabbed point back under the pointer. While the
+                // button is held, sway gives the pointer relative to where
+                // the surface was at the press, so there the way from the
+                // press point counts once; KWin gives it relative to where
+                // the surface is now.
+                const QPoint at = mousePosition(static_cast<QMouseEvent *>(event));
+                const QPoint by = at - *grab;
+                const QMargins m = layer->margins();
+                layer->setMargins(QMargins(qBound(0, m.left() + by.x(), room.width()),
+                                           qBound(0, m.top() + by.y(), room.height()), 0, 0));
+                if (pressRelative)
+                    grab = at;
                 // The margins take effect with the surface's next commit,
                 // which a repaint makes: of one pixel, in the transparent
                 // corner, so that it costs next to nothing.
@@ -94,7 +98,7 @@ private:
     LayerShellQt::Window *layer;
     QSize room;
     std::optional<QPoint> grab;
-    QMargins start;
+    const bool pressRelative = qEnvironmentVariableIsSet("SWAYSOCK");
 };
 #endif
 

@@ -1,6 +1,6 @@
 #!/usr/bin/python3
-"""An ordinary Wayland window for the Wayland test: dark green, and dark red
-once it has been clicked.
+"""An ordinary Wayland window for the Wayland tests: dark green, and dark red
+once it has been clicked. Maximized, so that it lies under the panel.
 
     helper.py
 """
@@ -22,5 +22,6 @@ window.add_events(Gdk.EventMask.BUTTON_PRESS_MASK)
 window.connect("button-press-event",
                lambda widget, event: widget.get_style_context().add_class("clicked"))
 window.connect("destroy", Gtk.main_quit)
+window.maximize()
 window.show_all()
 Gtk.main()

@@ -17,7 +17,6 @@ Prints 'N passed, N failed'.
 
 import json
 import os
-import socket
 import struct
 import subprocess
 import sys
@@ -25,6 +24,7 @@ import tempfile
 import time
 
 from checks import check, exit_status, finish, wait_for
+from wire import BUTTON_LEFT, WaylandClient, near, over
 
 program = sys.argv[1]
 mode = sys.argv[2]
@@ -34,74 +34,21 @@ here = os.path.dirname(os.path.abspath(__file__))
 DESKTOP = (95, 135, 175)
 
 
-def over(top, alpha, beneath):
-    return tuple(round((t * alpha + b * (255 - alpha)) / 255) for t, b in zip(top, beneath))
-
-
 PANEL = over((0, 0, 0), 100, DESKTOP)
 TRACK = over((255, 255, 255), 50, PANEL)
 
 
-class VirtualPointer:
-    """A pointer of the test's own: zwlr_virtual_pointer_v1 over the raw
-    Wayland wire protocol."""
-
-    BUTTON_LEFT = 0x110
+class VirtualPointer(WaylandClient):
+    """A pointer of the test's own: zwlr_virtual_pointer_v1."""
 
     def __init__(self, width, height):
-        path = os.path.join(os.environ["XDG_RUNTIME_DIR"], os.environ["WAYLAND_DISPLAY"])
-        self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        self.sock.connect(path)
+        super().__init__()
         self.width, self.height = width, height
-        self.next_id = 2
-        self.buffer = b""
-        registry = self.new_id()
-        self.send(1, 1, struct.pack("<I", registry))  # wl_display.get_registry
-        globals_ = self.roundtrip(registry)
-        name, version = globals_["zwlr_virtual_pointer_manager_v1"]
-        manager = self.new_id()
-        interface = self.string("zwlr_virtual_pointer_manager_v1")
-        self.send(registry, 0, struct.pack("<I", name) + interface + struct.pack("<II", 1, manager))
+        manager = self.bind("zwlr_virtual_pointer_manager_v1", 1)
         self.pointer = self.new_id()
         # create_virtual_pointer(seat: null = the default seat, id)
         self.send(manager, 0, struct.pack("<II", 0, self.pointer))
-        self.roundtrip(registry)
-
-    def new_id(self):
-        self.next_id += 1
-        return self.next_id - 1
-
-    @staticmethod
-    def string(text):
-        data = text.encode() + b"\0"
-        return struct.pack("<I", len(data)) + data + b"\0" * (-len(data) % 4)
-
-    def send(self, obj, opcode, args=b""):
-        self.sock.sendall(struct.pack("<II", obj, (8 + len(args)) << 16 | opcode) + args)
-
-    def roundtrip(self, registry):
-        """wl_display.sync; returns the globals announced meanwhile."""
-        callback = self.new_id()
-        self.send(1, 0, struct.pack("<I", callback))
-        found = {}
-        while True:
-            while len(self.buffer) < 8 or len(self.buffer) < (struct.unpack_from("<I", self.buffer, 4)[0] >> 16):
-                chunk = self.sock.recv(65536)
-                if not chunk:
-                    raise RuntimeError("the compositor closed the connection")
-                self.buffer += chunk
-            obj, word = struct.unpack_from("<II", self.buffer)
-            size, opcode = word >> 16, word & 0xFFFF
-            body, self.buffer = self.buffer[8:size], self.buffer[size:]
-            if obj == 1 and opcode == 0:
-                raise RuntimeError("Wayland protocol error: %r" % body)
-            if obj == registry and opcode == 0:
-                name, length = struct.unpack_from("<II", body)
-                interface = body[8:8 + length - 1].decode()
-                version = struct.unpack_from("<I", body, 8 + length + (-length % 4))[0]
-                found[interface] = (name, version)
-            if obj == callback:
-                return found
+        self.roundtrip()
 
     def now(self):
         return int(time.monotonic() * 1000) & 0xFFFFFFFF
@@ -113,7 +60,7 @@ class VirtualPointer:
         time.sleep(0.02)
 
     def button(self, pressed):
-        self.send(self.pointer, 2, struct.pack("<III", self.now(), self.BUTTON_LEFT, 1 if pressed else 0))
+        self.send(self.pointer, 2, struct.pack("<III", self.now(), BUTTON_LEFT, 1 if pressed else 0))
         self.send(self.pointer, 4)
         time.sleep(0.02)
 
@@ -153,10 +100,6 @@ def screenshot():
         return tuple(pixels[i:i + 3])
 
     return at
-
-
-def near(actual, expected, tolerance=4):
-    return all(abs(a - e) <= tolerance for a, e in zip(actual, expected))
 
 
 def start(**environment):
