@@ -66,8 +66,10 @@ def step(what, action, expected):
     new = wait_for(lambda: utterances()[heard:] if len(utterances()) >= heard + len(expected)
                    else None)
     new = new or utterances()[heard:]
-    check(new[:len(expected)] == expected, "%s: Orca says %s, expected %s" % (what, new, expected))
-    heard += len(expected)
+    if check(new[:len(expected)] == expected, "%s: Orca says %s, expected %s" % (what, new, expected)):
+        heard += len(expected)
+    else:
+        heard = len(utterances())
 
 
 def xdotool(*arguments):

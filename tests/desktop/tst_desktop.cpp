@@ -161,7 +161,8 @@ void TestDesktop::init()
     QElapsedTimer timer;
     timer.start();
     windowId.clear();
-    while (windowId.isEmpty() && timer.elapsed() < 10000) {
+    // Wine can take many seconds to start a program on a loaded machine.
+    while (windowId.isEmpty() && timer.elapsed() < 30000) {
         windowId =
                 xdotool({"search", "--onlyvisible", "--pid", QString::number(program.processId())})
                         .section('\n', 0, 0);
@@ -169,11 +170,19 @@ void TestDesktop::init()
             QTest::qWait(50);
     }
     QVERIFY2(!windowId.isEmpty(), "the program shows no window");
+    // Until its first frame the window may still be placed by the program
+    // (Wine places a Windows program's window itself once it shows), which
+    // would undo the move below.
+    const bool compositor = qgetenv("SESSION_COMPOSITOR") != "none";
+    if (compositor)
+        QTRY_VERIFY_WITH_TIMEOUT(near(screenshot().pixelColor(windowPosition() + QPoint(5, 5) * scale),
+                                      panel),
+                                 10000);
     xdotool({"windowmove", "--sync", windowId, QString::number(windowOrigin.x()),
              QString::number(windowOrigin.y())});
     QTRY_VERIFY2_WITH_TIMEOUT(windowPosition() == windowOrigin, qPrintable(where()), 10000);
     // Without a compositor the translucent parts show no fixed colour.
-    if (qgetenv("SESSION_COMPOSITOR") != "none")
+    if (compositor)
         QVERIFY(waitForPixel({5, 5}, panel));
 }
 

@@ -22,12 +22,12 @@ from gi.repository import Gio, GLib  # noqa: E402
 
 here = os.path.dirname(os.path.abspath(__file__))
 sys.path[:0] = [os.path.join(here, "..", "wayland"), os.path.join(here, "..", "desktop")]
-from checks import check, exit_status, finish, wait_for  # noqa: E402
+from above import BLACK, WHITE, panel_stays_above  # noqa: E402
+from checks import check, finish, wait_for  # noqa: E402
 from wire import BUTTON_LEFT, WaylandClient, near, over  # noqa: E402
 
 program = sys.argv[1]
 WIDTH, HEIGHT = 1280, 800
-BLACK, WHITE = (0, 0, 0), (255, 255, 255)
 KEY_TAB, KEY_SPACE = 15, 57  # evdev codes
 
 
@@ -43,6 +43,8 @@ class FakeInput(WaylandClient):
     def move_to(self, x, y):
         self.send(self.input, 9, struct.pack("<ii", x * 256, y * 256))  # pointer_motion_absolute
         self.roundtrip()
+        # At a hand's pace: KWin gives the pointer relative to where the
+        # panel is now, and the panel moves once its commit has been taken.
         time.sleep(0.05)
 
     def button(self, pressed):
@@ -86,65 +88,22 @@ def screenshot():
     return at
 
 
-def where(colour):
-    """The top left corner of what shows a colour, for messages."""
-    shot = screenshot()
-    points = [(i, j) for j in range(0, HEIGHT, 2) for i in range(0, WIDTH, 2) if near(shot(i, j), colour)]
-    return points[0] if points else None
-
-
 def wait_for_pixel(x, y, colour):
     return wait_for(lambda: near(screenshot()(x, y), colour), 5)
 
 
 pointer = FakeInput()
-processes = []
+process = subprocess.Popen([program])
 try:
-    process = subprocess.Popen([program])
-    processes.append(process)
     # A layer surface in the middle of the output.
     x, y = (WIDTH - 225) // 2, (HEIGHT - 225) // 2
     track = over(WHITE, 50, BLACK)
     check(wait_for_pixel(x + 112, y + 124 - 74, track), "the panel is drawn in the middle")
-
-    # An ordinary window afterwards, maximized over the panel's place, and
-    # clicked: it takes the focus, and the panel stays above it.
-    helper = subprocess.Popen(["/usr/bin/python3", os.path.join(here, "..", "wayland", "helper.py")],
-                              env=dict(os.environ, GDK_BACKEND="wayland"))
-    processes.append(helper)
-    green, red = (0, 100, 0), (139, 0, 0)
-    check(wait_for_pixel(100, 400, green), "the other window opens over the whole output")
-    pointer.click(100, 400)
-    check(wait_for_pixel(200, 300, red), "the other window takes the click")
-    panel = over(BLACK, 100, red)
-    shot = screenshot()
-    check(near(shot(x + 5, y + 5), panel) and near(shot(x + 112, y + 124 - 74), over(WHITE, 50, panel)),
-          "the panel stays above it: %s" % (shot(x + 5, y + 5),))
-
-    # A drag by the panel's body moves it by the pointer's offset.
-    pointer.move_to(x + 30, y + 40)
-    pointer.button(True)
-    for step in range(1, 11):
-        pointer.move_to(x + 30 + 25 * step, y + 40 - 15 * step)
-    pointer.button(False)
-    x, y = x + 250, y - 150
-    check(wait_for_pixel(x + 5, y + 5, panel) and wait_for_pixel(x + 220, y + 220, panel),
-          "a left drag moves the panel by the pointer's offset: to %s, expected %s"
-          % (where(panel), (x, y)))
-    check(near(screenshot()(x - 3, y + 100), red), "the other window shows where the panel was")
-
-    # The panel took the keyboard with the click: Tab, then Space on ✚.
-    pointer.key(KEY_TAB)
-    pointer.key(KEY_SPACE)
-    check(wait_for_pixel(x + 112 + 52, y + 124 - 52, WHITE), "Tab then Space adds a cup")
-
-    pointer.click(x + 192, y + 27)
-    status = exit_status(process)
-    check(status == 0, "× ends the program with status 0: %s" % status)
+    panel_stays_above(process, x, y, pointer, screenshot,
+                      lambda: (pointer.key(KEY_TAB), pointer.key(KEY_SPACE)))
 finally:
-    for p in processes:
-        if p.poll() is None:
-            p.kill()
-            p.wait()
+    if process.poll() is None:
+        process.kill()
+        process.wait()
 
 finish()

@@ -34,7 +34,7 @@ trap cleanup EXIT
 chmod 755 "$workdir"
 cp "$1" "$workdir/water-counter"
 mode=$2
-cp "$here/wayland.py" "$here/wire.py" "$here/helper.py" "$here/../desktop/checks.py" "$workdir/"
+cp "$here/wayland.py" "$here/wire.py" "$here/above.py" "$here/helper.py" "$here/../desktop/checks.py" "$workdir/"
 scale=1
 [ "$mode" = scaled ] && scale=2
 cat >"$workdir/config" <<CONFIG

@@ -23,6 +23,7 @@ import sys
 import tempfile
 import time
 
+from above import panel_stays_above
 from checks import check, exit_status, finish, wait_for
 from wire import BUTTON_LEFT, WaylandClient, near, over
 
@@ -169,8 +170,7 @@ def as_window():
 
 
 def layer_surface():
-    """The panel as a layer surface: above an ordinary window opened and
-    clicked after it, moved by a drag, keys after a click."""
+    """The panel as a layer surface, in the middle of the output."""
     process = subprocess.Popen([program])
     processes.append(process)
     # Centred on the 1024 x 768 output.
@@ -182,41 +182,8 @@ def layer_surface():
     check(near(shot(x - 2, y + 100), DESKTOP) and near(shot(x, y), DESKTOP),
           "no frame, rounded corners")
 
-    # An ordinary window afterwards: sway tiles it over the whole output;
-    # a click on it gives it the focus and raises it.
-    helper = subprocess.Popen(["/usr/bin/python3", os.path.join(here, "helper.py")],
-                              env=dict(os.environ, GDK_BACKEND="wayland"))
-    processes.append(helper)
-    green, red = (0, 100, 0), (139, 0, 0)
-    check(wait_for_pixel(50, 400, green), "the other window opens over the whole output")
-    pointer.click(50, 400)
-    check(wait_for_pixel(200, 100, red), "the other window takes the click")
-    shot = screenshot()
-    check(near(shot(x + 5, y + 5), over((0, 0, 0), 100, red))
-          and near(shot(x + 112, y + 124 - 74), over((255, 255, 255), 50, over((0, 0, 0), 100, red))),
-          "the panel stays above it: %s" % (shot(x + 5, y + 5),))
-
-    # A drag by the panel's body moves it by the pointer's offset.
-    pointer.move_to(x + 30, y + 40)
-    pointer.button(True)
-    for step in range(1, 11):
-        pointer.move_to(x + 30 + 25 * step, y + 40 - 15 * step)
-    pointer.button(False)
-    x, y = x + 250, y - 150
-    panel = over((0, 0, 0), 100, red)
-    check(wait_for_pixel(x + 5, y + 5, panel) and wait_for_pixel(x + 220, y + 220, panel),
-          "a left drag moves the panel by the pointer's offset")
-    check(near(screenshot()(x - 3, y + 100), red), "the other window shows where the panel was")
-
-    # The panel took the keyboard with the click: Tab, then Space on ✚.
-    subprocess.run(["wtype", "-k", "Tab", "-k", "space"])
-    check(wait_for_pixel(x + 112 + 52, y + 124 - 52, (255, 255, 255)), "Tab then Space adds a cup")
-
-    pointer.click(x + 192, y + 27)
-    status = exit_status(process)
-    check(status == 0, "× ends the program with status 0: %s" % status)
-    helper.kill()
-    helper.wait()
+    panel_stays_above(process, x, y, pointer, screenshot,
+                      lambda: subprocess.run(["wtype", "-k", "Tab", "-k", "space"]))
     check(wait_for_pixel(50, 400, DESKTOP), "the other window is gone")
 
 

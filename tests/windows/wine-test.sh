@@ -50,6 +50,16 @@ check "the uninstall entry shows the program's icon" \
 check "the uninstall entry has a silent uninstall" \
     grep -qF "QuietUninstallString    REG_SZ    \"$app\\uninstall.exe\" /S" <<<"$registry"
 
+# Explorer and the Start menu show the icon in the program file: the window
+# icon's own picture. Its version information names it.
+exe=$app_unix/water-counter.exe
+grep -o '"[A-Za-z0-9+/=]*"' "$here/../../icon/icon.cpp" | tr -d '"\n' | base64 -d | tail -c +23 \
+    >"$work/glass.bmp"
+wrestool -x --raw --type=3 --name=1 "$exe" >"$work/resource.bmp" 2>/dev/null
+check "the program file carries the glass icon" cmp -s "$work/glass.bmp" "$work/resource.bmp"
+check "the program file names itself in its version information" \
+    sh -c "wrestool -x --raw --type=16 '$exe' | iconv -f UTF-16LE -t UTF-8 -c | grep -q 'Water Cup Counter'"
+
 target=$(python3 "$here/lnk_target.py" "$shortcut")
 check "the shortcut starts the installed program ($target)" \
     test "$target" = "$app\\water-counter.exe"
