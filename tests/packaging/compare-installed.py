@@ -8,8 +8,10 @@ boxes, and the cup in colour; and that it has its window icon.
 """
 
 import os
+import shutil
 import subprocess
 import sys
+import tempfile
 import time
 
 root, reference = sys.argv[1], sys.argv[2]
@@ -41,7 +43,15 @@ def screenshot():
 
 environment = dict(os.environ, XDG_RUNTIME_DIR="/tmp")
 installed = subprocess.Popen(["chroot", root, "/usr/bin/water-counter"], env=environment)
-built = subprocess.Popen([reference])
+# This build sees the fonts of the fresh root only, with its rules: fonts
+# that this machine has besides would change what it draws.
+fonts = tempfile.mkdtemp()
+with open(os.path.join(fonts, "fonts.conf"), "w") as f:
+    f.write('<?xml version="1.0"?>\n<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">\n'
+            '<fontconfig><dir>%s/usr/share/fonts</dir><cachedir>%s/cache</cachedir>'
+            '<include ignore_missing="yes">%s/etc/fonts/conf.d</include></fontconfig>\n'
+            % (root, fonts, root))
+built = subprocess.Popen([reference], env=dict(os.environ, FONTCONFIG_FILE=os.path.join(fonts, "fonts.conf")))
 try:
     window = place(installed, 50, 50)
     place(built, 400, 50)
@@ -76,3 +86,4 @@ finally:
     for process in (installed, built):
         process.kill()
         process.wait()
+    shutil.rmtree(fonts)
