@@ -20,8 +20,8 @@ QAccessibleInterface *createAccessible(const QString &className, QObject *object
 } // namespace
 
 Announcer::Announcer(QWidget *parent)
-    : QWidget(parent),
-      notice(new QWidget(this))
+    : QWidget(parent)
+    , notice(new QWidget(this))
 {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(createAccessible);

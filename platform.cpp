@@ -48,9 +48,9 @@ class LayerSurfaceDrag : public QObject
 {
 public:
     LayerSurfaceDrag(QWidget &window, LayerShellQt::Window *layer, QSize room)
-        : QObject(&window),
-          layer(layer),
-          room(room)
+        : QObject(&window)
+        , layer(layer)
+        , room(room)
     {
         window.installEventFilter(this);
     }

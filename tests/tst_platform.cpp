@@ -28,9 +28,8 @@ void TestPlatform::choice_data()
                                  << QString();
     QTest::newRow("GNOME on Wayland: Xwayland")
             << QStringList {wayland, "DISPLAY=:0", "XDG_CURRENT_DESKTOP=GNOME"} << "xcb";
-    QTest::newRow("Ubuntu's GNOME") << QStringList {wayland, "DISPLAY=:0",
-                                                    "XDG_CURRENT_DESKTOP=ubuntu:GNOME"}
-                                    << "xcb";
+    QTest::newRow("Ubuntu's GNOME")
+            << QStringList {wayland, "DISPLAY=:0", "XDG_CURRENT_DESKTOP=ubuntu:GNOME"} << "xcb";
     QTest::newRow("GNOME without Xwayland")
             << QStringList {wayland, "DISPLAY", "XDG_CURRENT_DESKTOP=GNOME"} << QString();
     QTest::newRow("another Wayland desktop")

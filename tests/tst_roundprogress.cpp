@@ -184,7 +184,8 @@ void TestRoundProgress::window()
     QCOMPARE(widget->maximumSize(), QSize(225, 225));
     for (const QWidget *child : widget->findChildren<QWidget *>()) {
         if (underWine() && qobject_cast<const QLabel *>(child)) {
-            qInfo("Under Wine the colour emoji has no glyph metrics: the cup's extent is not checked");
+            qInfo("Under Wine the colour emoji has no glyph metrics: the cup's extent is not "
+                  "checked");
             continue;
         }
         QVERIFY2(widget->rect().contains(child->geometry()) || child->size().isEmpty(),

@@ -175,9 +175,9 @@ void TestDesktop::init()
     // would undo the move below.
     const bool compositor = qgetenv("SESSION_COMPOSITOR") != "none";
     if (compositor)
-        QTRY_VERIFY_WITH_TIMEOUT(near(screenshot().pixelColor(windowPosition() + QPoint(5, 5) * scale),
-                                      panel),
-                                 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(
+                near(screenshot().pixelColor(windowPosition() + QPoint(5, 5) * scale), panel),
+                10000);
     xdotool({"windowmove", "--sync", windowId, QString::number(windowOrigin.x()),
              QString::number(windowOrigin.y())});
     QTRY_VERIFY2_WITH_TIMEOUT(windowPosition() == windowOrigin, qPrintable(where()), 10000);
