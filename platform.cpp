@@ -8,6 +8,9 @@
 #include <QWindow>
 
 #ifdef HAVE_LAYER_SHELL
+#include <QDir>
+#include <QLibraryInfo>
+
 #include <LayerShellQt/shell.h>
 #include <LayerShellQt/window.h>
 #include <wayland-client.h>
@@ -39,6 +42,15 @@ bool compositorOffersLayerShell()
     wl_registry_destroy(registry);
     wl_display_disconnect(display);
     return offered;
+}
+
+// LayerShellQt's shell plugin for Qt (Debian's layer-shell-qt, which its
+// library only recommends): without it the window would never show.
+bool layerShellPluginInstalled()
+{
+    const QDir shells(QLibraryInfo::location(QLibraryInfo::PluginsPath)
+                      + QStringLiteral("/wayland-shell-integration"));
+    return !shells.entryList({QStringLiteral("*layer-shell*")}, QDir::Files).isEmpty();
 }
 
 // Moves the layer surface by its margins while the panel is dragged: Qt
@@ -111,7 +123,7 @@ bool choosePlatform()
         || qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
         return false;
 #ifdef HAVE_LAYER_SHELL
-    if (compositorOffersLayerShell()) {
+    if (compositorOffersLayerShell() && layerShellPluginInstalled()) {
         // X11 through Xwayland if Qt's Wayland plugin is missing.
         qputenv("QT_QPA_PLATFORM", "wayland;xcb");
         LayerShellQt::Shell::useLayerShell();

@@ -8,7 +8,8 @@
 # - with AddressSanitizer and UndefinedBehaviorSanitizer: all but the desktop
 #   tests;
 # - for Windows, cross-built with MinGW-w64 against a Qt built here once per
-#   machine (packaging/windows/build-qt.sh, about an hour the first time):
+#   machine (packaging/windows/build-qt.sh, about 35 minutes on 2 cores the
+#   first time):
 #   the installer and the zip, the unit tests under Wine, and the installed
 #   program's desktop test under Wine (label wine, in the Qt 5 build).
 set -euo pipefail

@@ -11,9 +11,20 @@ class TestPlatform : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void choice_data();
     void choice();
+
+private:
+    // Where a Wayland client looks for the compositor's socket; none is there.
+    QTemporaryDir runtime;
 };
+
+void TestPlatform::initTestCase()
+{
+    QVERIFY(runtime.isValid());
+    qputenv("XDG_RUNTIME_DIR", runtime.path().toLocal8Bit());
+}
 
 void TestPlatform::choice_data()
 {
