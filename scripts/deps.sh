@@ -10,7 +10,7 @@ packages=(cmake g++ make pkg-config qtbase5-dev qtwayland5 libwayland-dev liblay
           fonts-wqy-zenhei fonts-noto-color-emoji)
 case "$purpose" in
 test)
-    packages+=(qt6-base-dev xvfb xdotool x11-utils x11-xserver-utils openbox xcompmgr feh python3 icewm xfwm4
+    packages+=(qt6-base-dev xvfb xauth xdotool x11-utils x11-xserver-utils openbox xcompmgr feh python3 icewm xfwm4
                desktop-file-utils appstream at-spi2-core python3-pyatspi dbus orca speech-dispatcher
                sway grim wtype gir1.2-gtk-3.0 kwin-wayland qtwayland5 qt6-wayland
                g++-mingw-w64-x86-64-posix wine wine64 nsis zip icoutils
