@@ -12,10 +12,11 @@ BLACK, WHITE = (0, 0, 0), (255, 255, 255)
 GREEN, RED = (0, 100, 0), (139, 0, 0)  # helper.py's window, before and after a click
 
 
-def panel_stays_above(process, x, y, pointer, screenshot, tab_then_space):
+def panel_stays_above(process, x, y, pointer, screenshot, tab_then_space, drag=(250, -150), clear=(200, 100)):
     """The panel's process and its top left corner; the compositor's pointer
-    (move_to, button, click), screenshot () -> ((x, y) -> rgb) and a way to
-    type Tab then Space."""
+    (move_to, button, click), screenshot () -> ((x, y) -> rgb), a way to
+    type Tab then Space, where to drag the panel by, and a point of the
+    other window that the panel leaves clear."""
 
     def wait_for_pixel(px, py, colour):
         return wait_for(lambda: near(screenshot()(px, py), colour), 5)
@@ -27,19 +28,19 @@ def panel_stays_above(process, x, y, pointer, screenshot, tab_then_space):
     try:
         check(wait_for_pixel(50, 400, GREEN), "the other window opens over the whole output")
         pointer.click(50, 400)
-        check(wait_for_pixel(200, 100, RED), "the other window takes the click")
+        check(wait_for_pixel(*clear, RED), "the other window takes the click")
         panel = over(BLACK, 100, RED)
         shot = screenshot()
-        check(near(shot(x + 5, y + 5), panel) and near(shot(x + 112, y + 124 - 74), over(WHITE, 50, panel)),
-              "the panel stays above it: %s" % (shot(x + 5, y + 5),))
+        check(near(shot(x + 5, y + 112), panel) and near(shot(x + 112, y + 124 - 74), over(WHITE, 50, panel)),
+              "the panel stays above it: %s" % (shot(x + 5, y + 112),))
 
         # A drag by the panel's body moves it by the pointer's offset.
         pointer.move_to(x + 30, y + 40)
         pointer.button(True)
         for step in range(1, 11):
-            pointer.move_to(x + 30 + 25 * step, y + 40 - 15 * step)
+            pointer.move_to(x + 30 + drag[0] * step // 10, y + 40 + drag[1] * step // 10)
         pointer.button(False)
-        x, y = x + 250, y - 150
+        x, y = x + drag[0], y + drag[1]
         check(wait_for_pixel(x + 5, y + 5, panel) and wait_for_pixel(x + 220, y + 220, panel),
               "a left drag moves the panel by the pointer's offset")
         check(near(screenshot()(x - 3, y + 100), RED), "the other window shows where the panel was")

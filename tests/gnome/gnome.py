@@ -1,0 +1,127 @@
+#!/usr/bin/python3
+"""The panel under GNOME Shell on Wayland (headless), as a Debian user gets
+it: QT_QPA_PLATFORM unset, so the program itself picks Xwayland, where GNOME
+keeps it above.
+
+    gnome.py WATER_COUNTER
+
+Runs inside gnome-session.sh. Drives the pointer and keyboard through
+Mutter's RemoteDesktop D-Bus interface, finds the panel through the X
+server, and looks at the screen through the Shell's Screenshot interface.
+Prints 'N passed, N failed'.
+"""
+
+import os
+import subprocess
+import sys
+import tempfile
+
+import gi
+
+gi.require_version("Gio", "2.0")
+gi.require_version("GdkPixbuf", "2.0")
+from gi.repository import GdkPixbuf, Gio, GLib  # noqa: E402
+
+here = os.path.dirname(os.path.abspath(__file__))
+sys.path[:0] = [os.path.join(here, "..", "wayland"), os.path.join(here, "..", "desktop")]
+from above import panel_stays_above  # noqa: E402
+from checks import check, finish, wait_for  # noqa: E402
+from wire import BUTTON_LEFT  # noqa: E402
+
+program = sys.argv[1]
+WIDTH, HEIGHT = 1280, 800
+KEY_ESCAPE, KEY_TAB, KEY_SPACE = 1, 15, 57  # evdev codes
+
+bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+
+
+def call(name, path, interface, method, args=None, reply=None):
+    return bus.call_sync(name, path, interface, method, args, reply and GLib.VariantType(reply),
+                         Gio.DBusCallFlags.NONE, 10000, None)
+
+
+# The Shell takes screenshots only for callers that own one of a few names.
+call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+     GLib.Variant("(su)", ("org.gnome.Screenshot", 4)), "(u)")
+
+
+class RemoteDesktop:
+    """Mutter's remote desktop session: relative pointer motion, kept here as
+    an absolute position from the top left corner; buttons; keys."""
+
+    def __init__(self):
+        self.path = call("org.gnome.Mutter.RemoteDesktop", "/org/gnome/Mutter/RemoteDesktop",
+                         "org.gnome.Mutter.RemoteDesktop", "CreateSession", None, "(o)").unpack()[0]
+        self.session("Start")
+        # Far beyond the corner: the pointer stops at it.
+        self.session("NotifyPointerMotionRelative", GLib.Variant("(dd)", (-10 * WIDTH, -10 * HEIGHT)))
+        self.x = self.y = 0
+
+    def session(self, method, args=None):
+        call("org.gnome.Mutter.RemoteDesktop", self.path, "org.gnome.Mutter.RemoteDesktop.Session", method, args)
+
+    def move_to(self, x, y):
+        self.session("NotifyPointerMotionRelative", GLib.Variant("(dd)", (x - self.x, y - self.y)))
+        self.x, self.y = x, y
+
+    def button(self, pressed):
+        self.session("NotifyPointerButton", GLib.Variant("(ib)", (BUTTON_LEFT, pressed)))
+
+    def click(self, x, y):
+        self.move_to(x, y)
+        self.button(True)
+        self.button(False)
+
+    def key(self, code):
+        for pressed in (True, False):
+            self.session("NotifyKeyboardKeycode", GLib.Variant("(ub)", (code, pressed)))
+
+
+def screenshot():
+    """The screen as a function (x, y) -> (r, g, b)."""
+    with tempfile.NamedTemporaryFile(suffix=".png") as file:
+        call("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot", "org.gnome.Shell.Screenshot",
+             "Screenshot", GLib.Variant("(bbs)", (False, False, file.name)), "(bs)")
+        picture = GdkPixbuf.Pixbuf.new_from_file(file.name)
+    data, stride, channels = picture.get_pixels(), picture.get_rowstride(), picture.get_n_channels()
+
+    def at(x, y):
+        offset = y * stride + x * channels
+        return tuple(data[offset:offset + 3])
+
+    return at
+
+
+def overview_active():
+    return call("org.gnome.Shell", "/org/gnome/Shell", "org.freedesktop.DBus.Properties", "Get",
+                GLib.Variant("(ss)", ("org.gnome.Shell", "OverviewActive")), "(v)").unpack()[0]
+
+
+def panel_position():
+    """The panel's top left corner as the X server has it, or None: GNOME
+    places a new X11 window itself."""
+    found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--classname", "water-counter",
+                            "getwindowgeometry", "--shell"], capture_output=True, text=True, timeout=20)
+    fields = dict(line.split("=", 1) for line in found.stdout.split() if "=" in line)
+    return (int(fields["X"]), int(fields["Y"])) if "X" in fields else None
+
+
+pointer = RemoteDesktop()
+# GNOME starts in the overview; Escape leaves it for the desktop.
+pointer.key(KEY_ESCAPE)
+check(wait_for(lambda: not overview_active(), 10), "Escape leaves the overview")
+process = subprocess.Popen([program], env={k: v for k, v in os.environ.items() if k != "QT_QPA_PLATFORM"})
+try:
+    position = panel_position()
+    if check(position is not None, "the panel is an X11 window, through Xwayland"):
+        # The other window's point clear of the panel, and the drag, keep
+        # away from the top bar and the notifications under it.
+        panel_stays_above(process, *position, pointer, screenshot,
+                          lambda: (pointer.key(KEY_TAB), pointer.key(KEY_SPACE)),
+                          drag=(400, 200), clear=(WIDTH - 80, HEIGHT - 100))
+finally:
+    if process.poll() is None:
+        process.kill()
+        process.wait()
+
+finish()
