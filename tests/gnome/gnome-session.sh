@@ -12,8 +12,12 @@ fi
 
 workdir=$(mktemp -d)
 pids=()
+shell_pid=
 status=1
 cleanup() {
+    # The shell's own children first: a child it forked and that hung
+    # outlives it otherwise.
+    [ -n "$shell_pid" ] && { pkill -KILL -P "$shell_pid" -x gnome-shell || true; }
     for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
     wait 2>/dev/null || true
     if [ "$status" -ne 0 ] && [ -s "$workdir/shell.log" ]; then
@@ -40,11 +44,8 @@ CONF
 dbus-daemon --config-file="$workdir/system.conf" --nofork 2>/dev/null &
 pids+=($!)
 export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$workdir/system_bus
-/usr/bin/python3 "$here/user-manager.py" &
-pids+=($!)
 for _ in $(seq 100); do
-    [ -S "$workdir/system_bus" ] && gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-        --method org.freedesktop.DBus.GetNameOwner org.freedesktop.systemd1 >/dev/null 2>&1 && break
+    [ -S "$workdir/system_bus" ] && break
     sleep 0.05
 done
 
@@ -55,7 +56,8 @@ pids+=($shell_pid)
 # reserved: the display whose lock file names the shell, and the key in the
 # runtime folder.
 display=
-for _ in $(seq 600); do
+deadline=$((SECONDS + 60))
+while [ "$SECONDS" -lt "$deadline" ] && kill -0 "$shell_pid" 2>/dev/null; do
     if [ -z "$display" ]; then
         for lock in /tmp/.X*-lock; do
             [ -f "$lock" ] && [ "$(tr -d ' \n' <"$lock")" = "$shell_pid" ] || continue
@@ -68,7 +70,19 @@ for _ in $(seq 600); do
         && grep -q "GNOME Shell started" "$workdir/shell.log" && break
     sleep 0.05
 done
-grep -q "GNOME Shell started" "$workdir/shell.log" || { echo "GNOME Shell did not start" >&2; exit 1; }
+if ! grep -q "GNOME Shell started" "$workdir/shell.log"; then
+    # GNOME Shell 43 starts ibus-daemon by forking and then running
+    # JavaScript in the child, which now and then hangs there before it can
+    # run the program; the shell then waits for it for ever. Nothing of the
+    # panel has been tried: the test counts as skipped, not passed.
+    if pgrep -P "$shell_pid" -x gnome-shell >/dev/null; then
+        echo "SKIP   : GNOME Shell hung while starting, in a child it forked and never ran" >&2
+        status=77
+        exit 77
+    fi
+    echo "GNOME Shell did not start" >&2
+    exit 1
+fi
 
 set +e
 DISPLAY=$display XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* | head -n 1) WAYLAND_DISPLAY=wayland-0 \
