@@ -112,8 +112,11 @@ def overview_active():
 def panel_position():
     """The panel's top left corner as the X server has it, or None: GNOME
     places a new X11 window itself."""
-    found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--classname", "water-counter",
-                            "getwindowgeometry", "--shell"], capture_output=True, text=True, timeout=20)
+    try:
+        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--classname", "water-counter",
+                                "getwindowgeometry", "--shell"], capture_output=True, text=True, timeout=20)
+    except subprocess.TimeoutExpired:
+        return None
     fields = dict(line.split("=", 1) for line in found.stdout.split() if "=" in line)
     return (int(fields["X"]), int(fields["Y"])) if "X" in fields else None
 
