@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Builds and runs the whole test suite:
 # - with Qt 5: unit tests on Qt's offscreen platform; desktop tests in their own
-#   Xvfb under several window managers and compositors, through AT-SPI and under
-#   headless sway; the install check, the Debian package in a fresh Debian 12
-#   root, and short runs of both benchmarks;
+#   Xvfb under several window managers and compositors, through AT-SPI and
+#   Orca, and under headless sway, KWin and GNOME Shell; the install check, the
+#   Debian package in a fresh Debian 12 root, and short runs of both
+#   benchmarks;
 # - with Qt 6: the unit and desktop tests;
 # - with AddressSanitizer and UndefinedBehaviorSanitizer: all but the desktop
 #   tests;
