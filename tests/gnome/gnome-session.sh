@@ -49,8 +49,9 @@ for _ in $(seq 100); do
     sleep 0.05
 done
 
-# A plain background: loading the picture in a thread while the shell forks
-# at start-up (see below) makes the fork hang far more often.
+# A plain background. With the default picture, which the shell loads while
+# it starts, its start-up fork (see below) hung in 3 of 30 starts here;
+# without it, in none of 30.
 gsettings set org.gnome.desktop.background picture-options none
 gnome-shell --headless --wayland --virtual-monitor 1280x800 >"$workdir/shell.log" 2>&1 &
 shell_pid=$!
