@@ -51,7 +51,7 @@ done
 
 # A plain background. With the default picture, which the shell loads while
 # it starts, its start-up fork (see below) hung in 3 of 30 starts here;
-# without it, in none of 30.
+# without it, in 1 of 50.
 gsettings set org.gnome.desktop.background picture-options none
 gnome-shell --headless --wayland --virtual-monitor 1280x800 >"$workdir/shell.log" 2>&1 &
 shell_pid=$!
