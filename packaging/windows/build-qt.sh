@@ -4,6 +4,10 @@
 #
 #   build-qt.sh            build if needed, then print the prefix
 #
+# The source is the version of qtbase that Debian's archive serves now, the
+# one qtbase5-dev installs beside it (QT_SOURCE_VERSION to ask for another):
+# the archive keeps only its newest, so a pinned version would stop building
+# on every new machine at Debian's next update.
 # The result is cached outside the work tree, under $WATER_COUNTER_CACHE
 # (default /var/cache/water-counter), in a folder named by a hash of
 # everything that changes the build: the source version, the configure line,
@@ -13,7 +17,6 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 
 source_package=qtbase-opensource-src
-source_version=5.15.8+dfsg-11+deb12u3
 triplet=x86_64-w64-mingw32
 patches=("$here"/qt-*.patch)
 
@@ -46,6 +49,20 @@ if [ ${#missing[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >&2
 fi
 
+candidate() { apt-cache policy qtbase5-dev 2>/dev/null | sed -n 's/^ *Candidate: *//p'; }
+source_version=${QT_SOURCE_VERSION:-}
+if [ -z "$source_version" ]; then
+    source_version=$(candidate)
+    if [ -z "$source_version" ] || [ "$source_version" = "(none)" ]; then
+        $sudo apt-get update -qq
+        source_version=$(candidate)
+    fi
+    if [ -z "$source_version" ] || [ "$source_version" = "(none)" ]; then
+        log "error: this machine's package lists offer no qtbase5-dev, so which qtbase to build is unknown"
+        exit 1
+    fi
+fi
+
 # The -posix compilers: Qt needs the posix thread model, and on Debian the
 # plain names are the win32 one.
 compiler_version=$($triplet-g++-posix --version | head -n 1)
@@ -59,6 +76,7 @@ key=$( {
 cache=${WATER_COUNTER_CACHE:-/var/cache/water-counter}
 prefix=$cache/qt-$source_version-mingw64-$key
 if [ -f "$prefix/.complete" ]; then
+    log "Qt for Windows from $source_package $source_version (cached)"
     echo "$prefix"
     exit 0
 fi
@@ -81,6 +99,13 @@ fi
 apt_src=(-o Dir::Etc::SourceParts="$work/apt/parts" -o Dir::Etc::SourceList=/dev/null
          -o Dir::State::Lists="$work/apt/lists")
 apt-get "${apt_src[@]}" update -qq >&2
+served=$(apt-cache "${apt_src[@]}" showsrc "$source_package" 2>/dev/null | sed -n 's/^Version: //p' | sort -u)
+if ! grep -qxF -- "$source_version" <<<"$served"; then
+    log "error: Debian's archive does not serve $source_package $source_version;"
+    log "it serves: $(echo $served)"
+    log "(apt-get update brings this machine's qtbase5-dev to the archive's version; QT_SOURCE_VERSION picks one)"
+    exit 1
+fi
 (cd "$work" && apt-get "${apt_src[@]}" source --download-only -qq \
     "$source_package=$source_version" >&2)
 dpkg-source -x "$work"/${source_package}_*.dsc "$work/src" >&2
@@ -99,5 +124,5 @@ mkdir -p "$work/build"
     make install >"$work/install.log" 2>&1 || { tail -n 30 "$work/install.log" >&2; exit 1; }
 )
 touch "$prefix/.complete"
-log "done: $prefix"
+log "built Qt for Windows from $source_package $source_version: $prefix"
 echo "$prefix"

@@ -37,7 +37,8 @@ x86_64-w64-mingw32-strip --strip-unneeded "$stage"/*.dll
 mkdir -p "$stage/licenses"
 cp /usr/share/common-licenses/LGPL-3 "$stage/licenses/LGPL-3.txt"
 cp /usr/share/common-licenses/GPL-3 "$stage/licenses/GPL-3.txt"
-qt_version=$(sed -n 's/^source_version=//p' packaging/windows/build-qt.sh)
+# build-qt.sh names its prefix by the source version.
+qt_version=$(basename "$qt" | sed 's/^qt-\(.*\)-mingw64-.*$/\1/')
 cat >"$stage/licenses/README.txt" <<TEXT
 Water Cup Counter $version for Windows
 

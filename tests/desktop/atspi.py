@@ -12,13 +12,14 @@ for each. Prints 'N passed, N failed'.
 """
 
 import os
-import subprocess
 import sys
 
 import pyatspi
 from gi.repository import GLib
 
-from checks import check, exit_status, finish, wait_for as wait
+from harness.checks import check, exit_status, finish
+from harness.checks import wait_for as wait
+from harness.children import Children
 
 program = sys.argv[1]
 
@@ -70,8 +71,8 @@ def on_name_change(event):
 check(wait_for(lambda: pyatspi.Registry.getDesktop(0).childCount >= 0),
       "the accessibility registry answers")
 environment = dict(os.environ, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
-process = subprocess.Popen([program], env=environment)
-try:
+with Children() as children:
+    process = children.start([program], env=environment)
     app = wait_for(lambda: find_application(process.pid))
     check(app is not None, "the program is on the accessibility bus")
     if app is None:
@@ -118,9 +119,5 @@ try:
     press("退出")
     status = exit_status(process)
     check(status == 0, "the quit button ends the program with status 0: %s" % status)
-finally:
-    if process.poll() is None:
-        process.kill()
-        process.wait()
 
 finish()

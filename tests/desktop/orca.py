@@ -19,7 +19,10 @@ import tempfile
 
 import pyatspi
 
-from checks import check, exit_status, finish, wait_for
+from harness import panel as p
+from harness.checks import check, exit_status, finish, wait_for
+from harness.children import Children
+from harness.x11 import find_window, geometry, xdotool
 
 program = sys.argv[1]
 home = tempfile.mkdtemp(prefix="orca-test-")
@@ -72,66 +75,50 @@ def step(what, action, expected):
         heard = len(utterances())
 
 
-def xdotool(*arguments):
-    subprocess.run(["xdotool"] + [str(a) for a in arguments], check=False)
-
-
 # The accessibility bus and its registry come first, then Orca, then the
 # program: a program that comes up before the registry is never listed.
 check(wait_for(lambda: pyatspi.Registry.getDesktop(0).childCount >= 0),
       "the accessibility registry answers")
-orca = subprocess.Popen(["orca", "--replace", "-u", os.path.join(home, "orca")], env=environment,
-                        stdout=subprocess.DEVNULL, stderr=open(os.path.join(home, "orca.log"), "w"),
-                        start_new_session=True)
-process = None
 try:
-    check(wait_for(lambda: "Screen reader on." in utterances(), 30),
-          "Orca starts: %s" % utterances())
-    heard = len(utterances())
+    with Children() as children:
+        children.start(["orca", "--replace", "-u", os.path.join(home, "orca")], own_group=True, env=environment,
+                       stdout=subprocess.DEVNULL, stderr=open(os.path.join(home, "orca.log"), "w"))
+        check(wait_for(lambda: "Screen reader on." in utterances(), 30),
+              "Orca starts: %s" % utterances())
+        heard = len(utterances())
 
-    program_environment = dict(environment, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+        program_environment = dict(environment, QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
 
-    def start():
-        global process
-        process = subprocess.Popen([program], env=program_environment)
+        def start():
+            global process
+            process = children.start([program], env=program_environment)
 
-    # The window manager activates the new window; Orca reads its name, the
-    # count, and its short description.
-    step("at start", start, ["今天第0杯水 frame.", "喝水杯数计数器。Tab 键选择按钮,空格键按下。"])
+        # The window manager activates the new window; Orca reads its name, the
+        # count, and its short description.
+        step("at start", start, ["今天第0杯水 frame.", "喝水杯数计数器。Tab 键选择按钮,空格键按下。"])
 
-    step("Tab", lambda: xdotool("key", "Tab"), ["tab", "加一杯 push button."])
-    step("Space on 加一杯", lambda: xdotool("key", "space"), ["space", "今天第1杯水."])
-    step("Return on 加一杯", lambda: xdotool("key", "Return"), ["return", "今天第2杯水."])
-    step("Tab to 清零", lambda: xdotool("key", "Tab"), ["tab", "清零 push button."])
-    step("Space on 清零", lambda: xdotool("key", "space"), ["space", "今天第0杯水."])
-    # Orca's desktop layout: Insert+KP_Enter reads the window's title.
-    step("read title", lambda: xdotool("key", "Insert+KP_Enter"), ["今天第0杯水"])
+        step("Tab", lambda: xdotool("key", "Tab"), ["tab", "加一杯 push button."])
+        step("Space on 加一杯", lambda: xdotool("key", "space"), ["space", "今天第1杯水."])
+        step("Return on 加一杯", lambda: xdotool("key", "Return"), ["return", "今天第2杯水."])
+        step("Tab to 清零", lambda: xdotool("key", "Tab"), ["tab", "清零 push button."])
+        step("Space on 清零", lambda: xdotool("key", "space"), ["space", "今天第0杯水."])
+        # Orca's desktop layout: Insert+KP_Enter reads the window's title.
+        step("read title", lambda: xdotool("key", "Insert+KP_Enter"), ["今天第0杯水"])
 
-    window = wait_for(lambda: subprocess.run(
-        ["xdotool", "search", "--onlyvisible", "--pid", str(process.pid)],
-        capture_output=True, text=True).stdout.split())
-    geometry = dict(line.split("=") for line in subprocess.run(
-        ["xdotool", "getwindowgeometry", "--shell", window[0]],
-        capture_output=True, text=True).stdout.split())
-    x, y = int(geometry["X"]), int(geometry["Y"])
+        corner = geometry(find_window(pid=process.pid))[:2]
 
-    # A click is no new focus: only the new count, not the description.
-    step("a click on ✚", lambda: xdotool("mousemove", x + 27, y + 192, "click", "1"),
-         ["今天第1杯水."])
-    # Keys rest after a click: Space presses nothing.
-    step("Space after the click", lambda: xdotool("key", "space"), ["space"])
-    step("read title again", lambda: xdotool("key", "Insert+KP_Enter"), ["今天第1杯水"])
-    check(utterances()[heard:] == [], "nothing else is said: %s" % utterances()[heard:])
+        # A click is no new focus: only the new count, not the description.
+        step("a click on ✚", lambda: xdotool("mousemove", *p.on_screen(corner, p.ADD), "click", "1"),
+             ["今天第1杯水."])
+        # Keys rest after a click: Space presses nothing.
+        step("Space after the click", lambda: xdotool("key", "space"), ["space"])
+        step("read title again", lambda: xdotool("key", "Insert+KP_Enter"), ["今天第1杯水"])
+        check(utterances()[heard:] == [], "nothing else is said: %s" % utterances()[heard:])
 
-    xdotool("mousemove", x + 192, y + 27, "click", "1")
-    status = exit_status(process)
-    check(status == 0, "the quit button ends the program with status 0: %s" % status)
+        xdotool("mousemove", *p.on_screen(corner, p.CLOSE), "click", "1")
+        status = exit_status(process)
+        check(status == 0, "the quit button ends the program with status 0: %s" % status)
 finally:
-    if process and process.poll() is None:
-        process.kill()
-        process.wait()
-    os.killpg(orca.pid, signal.SIGTERM)
-    orca.wait()
     # speech-dispatcher was started for Orca and outlives it.
     pid_file = os.path.join(os.environ.get("XDG_RUNTIME_DIR", ""), "speech-dispatcher", "pid",
                             "speech-dispatcher.pid")

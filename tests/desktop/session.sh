@@ -2,9 +2,11 @@
 # Runs a command inside a throw-away X desktop: Xvfb on a free display
 # number, a window manager and a compositor.
 #   session.sh [--dpi N] [--wm openbox|icewm|xfwm4|none] [--no-compositor] COMMAND [ARGS...]
-# xfwm4 brings its own compositor instead of xcompmgr.
+# xfwm4 brings its own compositor instead of xcompmgr. The command finds the
+# desktop's colour in SESSION_DESKTOP ("r g b").
 # Prints the desktop's logs when the command fails.
 set -euo pipefail
+. "$(dirname "$0")/../harness/session.sh"
 
 dpi=96
 wm=openbox
@@ -17,26 +19,7 @@ while [ $# -gt 0 ]; do
     *) break ;;
     esac
 done
-
-# The desktop's colour, (95, 135, 175); the desktop tests expect it.
-desktop_rgb='\x5f\x87\xaf'
-
-workdir=$(mktemp -d)
-pids=()
-status=1
-cleanup() {
-    for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-    wait 2>/dev/null || true
-    if [ "$status" -ne 0 ]; then
-        for log in "$workdir"/*.log; do
-            [ -s "$log" ] || continue
-            echo "--- $(basename "$log")" >&2
-            tail -n 50 "$log" >&2
-        done
-    fi
-    rm -rf "$workdir"
-}
-trap cleanup EXIT
+harness_begin
 
 # Whether a selection has an owner: the window manager's and the
 # compositor's presence on screen 0.
@@ -60,84 +43,63 @@ sys.exit(0 if owner else 1)
 PY
 }
 
-wait_for() {
-    local what=$1
-    shift
-    for _ in $(seq 200); do
-        "$@" && return 0
-        sleep 0.05
-    done
-    echo "session.sh: $what did not start" >&2
-    return 1
-}
-
 # -noreset: without it Xvfb resets whenever its last client leaves, and
 # loses the desktop colour. Without an explicit dpi Xvfb reports about 100,
 # which high-DPI scaling turns into a scale factor of 1.04.
-exec 3>"$workdir/display"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi "$dpi" -nolisten tcp -noreset \
-    >"$workdir/xvfb.log" 2>&1 &
-pids+=($!)
-export SESSION_XSERVER_PID=$!
+exec 3>"$work/display"
+harness_start xvfb Xvfb -displayfd 3 -screen 0 1024x768x24 -dpi "$dpi" -nolisten tcp -noreset
+export SESSION_XSERVER_PID=$(harness_pid xvfb)
 exec 3>&-
-wait_for Xvfb test -s "$workdir/display"
-export DISPLAY=":$(head -n1 "$workdir/display")"
+harness_wait "X display from Xvfb" 10 test -s "$work/display"
+export DISPLAY=":$(head -n1 "$work/display")"
 
 # Qt 6 takes its dpi from Xft.dpi rather than from the X server.
 echo "Xft.dpi: $dpi" | xrdb -merge -nocpp
 # As a root pixmap (_XROOTPMAP_ID), which the compositor paints too; a plain
 # root colour it would cover with its own grey.
-printf "P6 1 1 255\n$desktop_rgb" >"$workdir/desktop.ppm"
-feh --no-fehbg --bg-tile "$workdir/desktop.ppm"
+read -r r g b < <(python3 -c 'from harness.panel import DESKTOP; print(*DESKTOP)')
+export SESSION_DESKTOP="$r $g $b"
+printf "P6 1 1 255\n\\x$(printf %02x "$r")\\x$(printf %02x "$g")\\x$(printf %02x "$b")" >"$work/desktop.ppm"
+feh --no-fehbg --bg-tile "$work/desktop.ppm"
 
 case "$wm" in
 openbox)
-    openbox --sm-disable >"$workdir/wm.log" 2>&1 &
-    pids+=($!)
-    wait_for openbox has_owner WM_S0 ;;
+    harness_start wm openbox --sm-disable
+    harness_wait "openbox on screen 0" 10 has_owner WM_S0 ;;
 icewm)
     # Its own preferences directory, so that no user settings apply.
-    mkdir -p "$workdir/icewm"
-    ICEWM_PRIVCFG="$workdir/icewm" icewm >"$workdir/wm.log" 2>&1 &
-    pids+=($!)
-    wait_for icewm has_owner WM_S0
+    mkdir -p "$work/icewm"
+    ICEWM_PRIVCFG="$work/icewm" harness_start wm icewm
+    harness_wait "icewm on screen 0" 10 has_owner WM_S0
     # The taskbar takes its strip off the 768 rows of the work area once it
     # is up.
-    wait_for "icewm's taskbar" sh -c \
+    harness_wait "icewm's taskbar" 10 sh -c \
         'xprop -root _NET_WORKAREA | grep -qE "= 0, 0, 1024, ([0-6][0-9][0-9]|7[0-5][0-9]|76[0-7])(,|$)"' ;;
 xfwm4)
-    # xfwm4 reads its settings through xfconf, on a D-Bus bus of its own
-    # that ends with the session.
-    dbus-daemon --session --fork --print-pid 4 --print-address 5 4>"$workdir/dbus.pid" \
-        5>"$workdir/dbus.address"
-    pids+=("$(cat "$workdir/dbus.pid")")
+    # xfwm4 reads its settings through xfconf, on a D-Bus bus of its own.
+    harness_start session-bus dbus-daemon --session --nofork --address="unix:path=$work/session_bus"
+    harness_wait "xfwm4's session bus" 10 test -S "$work/session_bus"
     on=on
     [ "$compositor" = none ] && on=off
-    DBUS_SESSION_BUS_ADDRESS=$(cat "$workdir/dbus.address") NO_AT_BRIDGE=1 \
-        xfwm4 --compositor=$on --sm-client-disable >"$workdir/wm.log" 2>&1 &
-    pids+=($!)
-    wait_for xfwm4 has_owner WM_S0
+    DBUS_SESSION_BUS_ADDRESS=unix:path=$work/session_bus NO_AT_BRIDGE=1 \
+        harness_start wm xfwm4 --compositor=$on --sm-client-disable
+    harness_wait "xfwm4 on screen 0" 10 has_owner WM_S0
     [ "$compositor" = none ] || compositor=xfwm4 ;;
 none) ;;
-*) echo "session.sh: unknown window manager $wm" >&2; exit 2 ;;
+*) harness_log "unknown window manager $wm"; exit 2 ;;
 esac
 
 if [ "$compositor" = xcompmgr ]; then
-    xcompmgr >"$workdir/xcompmgr.log" 2>&1 &
-    pids+=($!)
-    export SESSION_COMPOSITOR_PID=$!
-    wait_for xcompmgr has_owner _NET_WM_CM_S0
+    harness_start xcompmgr xcompmgr
+    export SESSION_COMPOSITOR_PID=$(harness_pid xcompmgr)
+    harness_wait "xcompmgr on screen 0" 10 has_owner _NET_WM_CM_S0
 elif [ "$compositor" = xfwm4 ]; then
-    wait_for "xfwm4's compositor" has_owner _NET_WM_CM_S0
+    harness_wait "xfwm4's compositor" 10 has_owner _NET_WM_CM_S0
 fi
 
 unset WAYLAND_DISPLAY
-mkdir -m 700 "$workdir/runtime"
-export XDG_RUNTIME_DIR=$workdir/runtime
+mkdir -m 700 "$work/runtime"
+export XDG_RUNTIME_DIR=$work/runtime
 export QT_QPA_PLATFORM=xcb
 export SESSION_WM=$wm SESSION_COMPOSITOR=$compositor
-set +e
-"$@"
-status=$?
-set -e
-exit "$status"
+harness_run "$@"

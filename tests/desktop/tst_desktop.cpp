@@ -21,9 +21,16 @@ QColor over(const QColor &top, int alpha, const QColor &beneath)
             mix(top.blue(), beneath.blue())};
 }
 
-// The desktop colour that session.sh sets, and what the panel shows over it:
-// black at alpha 100, and on it the track, white at alpha 50.
-const QColor desktop(95, 135, 175);
+// The desktop colour that session.sh sets ("r g b"), and what the panel
+// shows over it: black at alpha 100, and on it the track, white at alpha 50.
+QColor sessionDesktop()
+{
+    const QStringList rgb = qEnvironmentVariable("SESSION_DESKTOP").split(' ');
+    if (rgb.size() != 3)
+        qFatal("SESSION_DESKTOP is not set: run inside session.sh");
+    return {rgb[0].toInt(), rgb[1].toInt(), rgb[2].toInt()};
+}
+const QColor desktop = sessionDesktop();
 const QColor panel = over(Qt::black, 100, desktop);
 const QColor track = over(Qt::white, 50, panel);
 const QColor white(255, 255, 255);

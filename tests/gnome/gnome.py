@@ -12,21 +12,20 @@ Prints 'N passed, N failed'.
 """
 
 import os
-import subprocess
 import sys
 import tempfile
 
 import gi
 
+from harness.above import panel_stays_above
+from harness.checks import check, finish, wait_for
+from harness.children import Children
+from harness.wire import BUTTON_LEFT
+from harness.x11 import find_window, geometry
+
 gi.require_version("Gio", "2.0")
 gi.require_version("GdkPixbuf", "2.0")
 from gi.repository import GdkPixbuf, Gio, GLib  # noqa: E402
-
-here = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [os.path.join(here, "..", "wayland"), os.path.join(here, "..", "desktop")]
-from above import panel_stays_above  # noqa: E402
-from checks import check, finish, wait_for  # noqa: E402
-from wire import BUTTON_LEFT  # noqa: E402
 
 program = sys.argv[1]
 WIDTH, HEIGHT = 1280, 800
@@ -112,21 +111,17 @@ def overview_active():
 def panel_position():
     """The panel's top left corner as the X server has it, or None: GNOME
     places a new X11 window itself."""
-    try:
-        found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--classname", "water-counter",
-                                "getwindowgeometry", "--shell"], capture_output=True, text=True, timeout=20)
-    except subprocess.TimeoutExpired:
-        return None
-    fields = dict(line.split("=", 1) for line in found.stdout.split() if "=" in line)
-    return (int(fields["X"]), int(fields["Y"])) if "X" in fields else None
+    window = find_window(classname="water-counter")
+    found = window and geometry(window)
+    return found[:2] if found else None
 
 
 pointer = RemoteDesktop()
 # GNOME starts in the overview; Escape leaves it for the desktop.
 pointer.key(KEY_ESCAPE)
 check(wait_for(lambda: not overview_active(), 10), "Escape leaves the overview")
-process = subprocess.Popen([program], env={k: v for k, v in os.environ.items() if k != "QT_QPA_PLATFORM"})
-try:
+with Children() as children:
+    process = children.start([program], env={k: v for k, v in os.environ.items() if k != "QT_QPA_PLATFORM"})
     position = panel_position()
     if check(position is not None, "the panel is an X11 window, through Xwayland"):
         # The other window's point clear of the panel, and the drag, keep
@@ -134,9 +129,5 @@ try:
         panel_stays_above(process, *position, pointer, screenshot,
                           lambda: (pointer.key(KEY_TAB), pointer.key(KEY_SPACE)),
                           drag=(400, 200), clear=(WIDTH - 80, HEIGHT - 100))
-finally:
-    if process.poll() is None:
-        process.kill()
-        process.wait()
 
 finish()

@@ -11,20 +11,20 @@ Prints 'N passed, N failed'.
 
 import os
 import struct
-import subprocess
-import time
 import sys
+import time
 
 import gi
 
+from harness import panel as p
+from harness.above import panel_stays_above
+from harness.checks import check, finish
+from harness.children import Children
+from harness.screen import wait_for_pixel
+from harness.wire import BUTTON_LEFT, WaylandClient
+
 gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
-
-here = os.path.dirname(os.path.abspath(__file__))
-sys.path[:0] = [os.path.join(here, "..", "wayland"), os.path.join(here, "..", "desktop")]
-from above import BLACK, WHITE, panel_stays_above  # noqa: E402
-from checks import check, finish, wait_for  # noqa: E402
-from wire import BUTTON_LEFT, WaylandClient, near, over  # noqa: E402
 
 program = sys.argv[1]
 WIDTH, HEIGHT = 1280, 800
@@ -88,22 +88,14 @@ def screenshot():
     return at
 
 
-def wait_for_pixel(x, y, colour):
-    return wait_for(lambda: near(screenshot()(x, y), colour), 5)
-
-
 pointer = FakeInput()
-process = subprocess.Popen([program])
-try:
+with Children() as children:
+    process = children.start([program])
     # A layer surface in the middle of the output.
-    x, y = (WIDTH - 225) // 2, (HEIGHT - 225) // 2
-    track = over(WHITE, 50, BLACK)
-    check(wait_for_pixel(x + 112, y + 124 - 74, track), "the panel is drawn in the middle")
+    x, y = (WIDTH - p.SIZE) // 2, (HEIGHT - p.SIZE) // 2
+    check(wait_for_pixel(screenshot, *p.on_screen((x, y), p.TWELVE), p.track_over(p.BLACK)),
+          "the panel is drawn in the middle")
     panel_stays_above(process, x, y, pointer, screenshot,
                       lambda: (pointer.key(KEY_TAB), pointer.key(KEY_SPACE)))
-finally:
-    if process.poll() is None:
-        process.kill()
-        process.wait()
 
 finish()

@@ -2,45 +2,34 @@
 # Installs a build into a fresh prefix and checks what a desktop needs there:
 #   check-install.sh BUILD_DIR APP_ID
 set -euo pipefail
+. "$(dirname "$0")/../harness/session.sh"
+harness_begin
 
 build=$1
 app=$2
-prefix=$(mktemp -d)
-trap 'rm -rf "$prefix"' EXIT
-
+prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 
-failed=0
-fail() { echo "FAIL: $*"; failed=1; }
-
-[ -x "$prefix/bin/water-counter" ] || fail "bin/water-counter is missing"
+check "bin/water-counter is installed" test -x "$prefix/bin/water-counter"
 desktop="$prefix/share/applications/$app.desktop"
 metainfo="$prefix/share/metainfo/$app.metainfo.xml"
-[ -f "$desktop" ] && desktop-file-validate "$desktop" || fail "desktop entry"
-[ -f "$metainfo" ] && appstreamcli validate --no-net "$metainfo" || fail "metainfo"
-grep -qx "Icon=$app" "$desktop" || fail "the desktop entry names another icon"
+check "the desktop entry is valid" desktop-file-validate "$desktop"
+check "the metainfo is valid" appstreamcli validate --no-net "$metainfo"
+check "the desktop entry names the icon" grep -qx "Icon=$app" "$desktop"
 
 # Each PNG's own width and height (bytes 16 to 23, big-endian) match its folder.
+png_size() {
+    local bytes
+    read -r -a bytes < <(od -An -tu1 -j16 -N8 "$1")
+    echo "$(((bytes[2] << 8) | bytes[3]))x$(((bytes[6] << 8) | bytes[7]))"
+}
 for size in 16 24 32 48 64 128; do
     png="$prefix/share/icons/hicolor/${size}x${size}/apps/$app.png"
-    if [ ! -f "$png" ]; then
-        fail "$png is missing"
-        continue
-    fi
-    read -r -a bytes < <(od -An -tu1 -j16 -N8 "$png")
-    width=$(( (bytes[2] << 8) | bytes[3] ))
-    height=$(( (bytes[6] << 8) | bytes[7] ))
-    [ "$width" -eq "$size" ] && [ "$height" -eq "$size" ] \
-        || fail "$png is ${width}x${height}"
+    check "the ${size}x${size} icon is there and that size" \
+        test "$([ -f "$png" ] && png_size "$png")" = "${size}x${size}"
 done
 
 # Nothing but the program and its desktop files.
 unexpected=$(cd "$prefix" && find . -type f | grep -vE '^\./(bin/water-counter|share/(applications|metainfo|icons/hicolor)/)' || true)
-[ -z "$unexpected" ] || fail "unexpected files installed: $unexpected"
-
-if [ "$failed" -eq 0 ]; then
-    echo "1 passed, 0 failed"
-else
-    echo "0 passed, 1 failed"
-fi
-exit "$failed"
+check "nothing else is installed: ${unexpected:-nothing}" test -z "$unexpected"
+finish

@@ -3,8 +3,8 @@
 
     wayland.py WATER_COUNTER layer|window|scaled
 
-Runs as the user that owns sway, with WAYLAND_DISPLAY, SWAYSOCK and
-XDG_RUNTIME_DIR set (see wayland-session.sh). Drives the pointer through a
+Runs inside wayland-session.sh, with WAYLAND_DISPLAY, SWAYSOCK and
+XDG_RUNTIME_DIR set. Drives the pointer through a
 virtual pointer of its own (the wlr virtual-pointer protocol, spoken on the
 Wayland socket directly) and the keyboard with wtype, finds windows through
 sway's IPC and looks at the screen with grim. What it expects:
@@ -20,23 +20,23 @@ import os
 import struct
 import subprocess
 import sys
-import tempfile
 import time
 
-from above import panel_stays_above
-from checks import check, exit_status, finish, wait_for
-from wire import BUTTON_LEFT, WaylandClient, near, over
+from harness import panel as p
+from harness.above import panel_stays_above
+from harness.checks import check, exit_status, finish, wait_for
+from harness.children import Children
+from harness.screen import from_ppm, near
+from harness.screen import wait_for_pixel as wait_for_pixel_in
+from harness.wire import BUTTON_LEFT, WaylandClient
 
 program = sys.argv[1]
 mode = sys.argv[2]
-here = os.path.dirname(os.path.abspath(__file__))
 
-# The colours the panel shows over sway's background (95, 135, 175).
-DESKTOP = (95, 135, 175)
-
-
-PANEL = over((0, 0, 0), 100, DESKTOP)
-TRACK = over((255, 255, 255), 50, PANEL)
+# The colours the panel shows over sway's background.
+DESKTOP = p.DESKTOP
+PANEL = p.panel_over(DESKTOP)
+TRACK = p.track_over(DESKTOP)
 
 
 class VirtualPointer(WaylandClient):
@@ -88,29 +88,18 @@ def windows():
 
 
 def screenshot():
-    """The screen as a function (x, y) -> (r, g, b), read from grim's PPM."""
-    with tempfile.NamedTemporaryFile(suffix=".ppm") as f:
-        subprocess.check_call(["grim", "-t", "ppm", f.name])
-        data = f.read()
-    parts = data.split(maxsplit=4)
-    width = int(parts[1])
-    pixels = parts[4]
-
-    def at(x, y):
-        i = (y * width + x) * 3
-        return tuple(pixels[i:i + 3])
-
-    return at
+    """The screen as a function (x, y) -> (r, g, b), from grim."""
+    return from_ppm(subprocess.check_output(["grim", "-t", "ppm", "-"]))
 
 
 def start(**environment):
-    process = subprocess.Popen([program], env=dict(os.environ, **environment))
+    process = children.start([program], env=dict(os.environ, **environment))
     window = wait_for(lambda: windows().get(process.pid))
     return process, window
 
 
 def wait_for_pixel(x, y, colour):
-    return wait_for(lambda: near(screenshot()(x, y), colour), 5)
+    return wait_for_pixel_in(screenshot, x, y, colour)
 
 
 def as_window():
@@ -119,7 +108,6 @@ def as_window():
     environment = {"QT_WAYLAND_SHELL_INTEGRATION": "xdg-shell"} if mode == "layer" else {}
     # A second panel, moved out of the way first: the window beneath.
     beneath, b = start(**environment)
-    processes.append(beneath)
     check(b is not None and b[4] == "floating_con", "the panel floats: %s" % (b,))
     bx, by = b[0], b[1]
     check(wait_for_pixel(bx + 5, by + 5, PANEL), "the first panel is drawn")
@@ -139,46 +127,43 @@ def as_window():
     bx, by = windows()[beneath.pid][:2]
 
     process, w = start(**environment)
-    processes.append(process)
     x, y, width, height = w[:4]
     check((width, height) == (225, 225), "the window is the panel: %d x %d" % (width, height))
     check(wait_for_pixel(x + 5, y + 5, PANEL), "the panel is translucent over the desktop")
     shot = screenshot()
-    check(near(shot(x + 112, y + 124 - 74), TRACK), "the faint ring at 12 o'clock")
+    check(near(shot(*p.on_screen((x, y), p.TWELVE)), TRACK), "the faint ring at 12 o'clock")
     check(near(shot(x - 2, y + 100), DESKTOP) and near(shot(x + 100, y - 2), DESKTOP),
           "no frame or title bar around the panel")
     check(near(shot(x, y), DESKTOP), "the corners are rounded")
 
-    twelve_thirty = (x + 112 + 52, y + 124 - 52)  # 45 degrees clockwise from 12 o'clock
     for _ in range(3):
-        pointer.click(x + 27, y + 192)
-    check(wait_for_pixel(x + 112 + 74, y + 124, (255, 255, 255)), "three clicks on ✚ draw a white arc")
-    check(near(screenshot()(*twelve_thirty), (255, 255, 255)), "the arc passes half past one")
-    pointer.click(x + 192, y + 192)
-    check(wait_for_pixel(x + 112 + 74, y + 124, TRACK), "〇 takes the arc away")
+        pointer.click(*p.on_screen((x, y), p.ADD))
+    check(wait_for_pixel(*p.on_screen((x, y), p.QUARTER_PAST), p.WHITE), "three clicks on ✚ draw a white arc")
+    check(near(screenshot()(*p.on_screen((x, y), p.FIRST_EIGHTH)), p.WHITE), "the arc passes half past one")
+    pointer.click(*p.on_screen((x, y), p.CLEAR))
+    check(wait_for_pixel(*p.on_screen((x, y), p.QUARTER_PAST), TRACK), "〇 takes the arc away")
 
     # Beside the panel, over where the window used to be larger: the click
     # reaches the panel beneath, whose arc grows.
-    check(bx + 27 > x + 225, "the window beneath lies beside the panel")
-    pointer.click(bx + 27, by + 192)
-    check(wait_for_pixel(bx + 112 + 52, by + 124 - 52, (255, 255, 255)),
+    check(bx + p.ADD[0] > x + p.SIZE, "the window beneath lies beside the panel")
+    pointer.click(*p.on_screen((bx, by), p.ADD))
+    check(wait_for_pixel(*p.on_screen((bx, by), p.FIRST_EIGHTH), p.WHITE),
           "a click beside the panel reaches the window beneath")
 
-    pointer.click(x + 192, y + 27)
+    pointer.click(*p.on_screen((x, y), p.CLOSE))
     status = exit_status(process)
     check(status == 0, "× ends the program with status 0: %s" % status)
 
 
 def layer_surface():
     """The panel as a layer surface, in the middle of the output."""
-    process = subprocess.Popen([program])
-    processes.append(process)
+    process = children.start([program])
     # Centred on the 1024 x 768 output.
     x, y = (1024 - 225) // 2, (768 - 225) // 2
     check(wait_for_pixel(x + 5, y + 5, PANEL), "the panel is drawn in the middle, translucent")
     check(process.pid not in windows(), "the panel is no window of sway's: a layer surface")
     shot = screenshot()
-    check(near(shot(x + 112, y + 124 - 74), TRACK), "the faint ring at 12 o'clock")
+    check(near(shot(*p.on_screen((x, y), p.TWELVE)), TRACK), "the faint ring at 12 o'clock")
     check(near(shot(x - 2, y + 100), DESKTOP) and near(shot(x, y), DESKTOP),
           "no frame, rounded corners")
 
@@ -189,8 +174,7 @@ def layer_surface():
 
 def scaled():
     """At scale 2 the panel takes 450 x 450 device pixels, drawn sharp."""
-    process = subprocess.Popen([program])
-    processes.append(process)
+    process = children.start([program])
     wait_for(lambda: near(screenshot()(1024, 768), PANEL), 5)
     shot = screenshot()
     row = [x for x in range(2048) if near(shot(x, 768), PANEL)]
@@ -202,12 +186,11 @@ def scaled():
 
 
 pointer = VirtualPointer(1024, 768)
-# A keyboard from the start: a program gets its keyboard when the seat first
-# has one, and keys typed before that are lost. wtype's keyboard lasts while
-# it sleeps; later wtypes type through the same seat.
-keyboard = subprocess.Popen(["wtype", "-s", "600000"])
-processes = [keyboard]
-try:
+with Children() as children:
+    # A keyboard from the start: a program gets its keyboard when the seat
+    # first has one, and keys typed before that are lost. wtype's keyboard
+    # lasts while it sleeps; later wtypes type through the same seat.
+    children.start(["wtype", "-s", "600000"])
     if mode == "layer":
         layer_surface()
         as_window()
@@ -215,10 +198,5 @@ try:
         as_window()
     else:
         scaled()
-finally:
-    for p in processes:
-        if p.poll() is None:
-            p.kill()
-            p.wait()
 
 finish()

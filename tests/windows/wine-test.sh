@@ -8,27 +8,13 @@ set -uo pipefail
 setup=$1
 tst_desktop=$2
 here=$(cd "$(dirname "$0")" && pwd)
-
-work=$(mktemp -d)
-trap 'wineserver -k 2>/dev/null; rm -rf "$work"' EXIT
+. "$here/../harness/session.sh"
+harness_begin
+harness_on_exit "wineserver -k 2>/dev/null"
 export WINEPREFIX=$work/prefix WINEDEBUG=-all
 # No Mono or Gecko installer dialogs while the prefix is made.
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset QT_QPA_PLATFORM
-
-passes=0
-failures=0
-check() {
-    local what=$1
-    shift
-    if "$@"; then
-        passes=$((passes + 1))
-        echo "PASS   : $what"
-    else
-        failures=$((failures + 1))
-        echo "FAIL!  : $what"
-    fi
-}
 
 wineboot --init >/dev/null 2>&1
 wineserver -w
@@ -96,5 +82,4 @@ check "the shortcut is gone" test ! -e "$shortcut"
 wine reg query "$key" /reg:64 >/dev/null 2>&1
 check "the uninstall entry is gone" test $? -ne 0
 
-echo "$passes passed, $failures failed"
-[ "$failures" -eq 0 ]
+finish

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
-"""An ordinary Wayland window for the Wayland tests: dark green, and dark red
-once it has been clicked. Maximized, so that it lies under the panel.
+"""An ordinary Wayland window for the tests of a panel kept above: dark
+green, and dark red once it has been clicked. Maximized, so that it lies
+under the panel.
 
-    helper.py
+    python3 -m harness.gtkwindow
 """
 
 import gi

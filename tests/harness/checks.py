@@ -1,5 +1,5 @@
-"""What the Python desktop tests share: checks that are counted and printed
-as Qt Test does, waiting for a condition, and the closing line."""
+"""Checks that are counted and printed as Qt Test prints them, waiting for a
+condition, and the one closing line 'N passed, N failed'."""
 
 import subprocess
 import sys
@@ -14,10 +14,10 @@ def check(condition, what):
     global _passes
     if condition:
         _passes += 1
-        print("PASS   :", what)
+        print("PASS   :", what, flush=True)
     else:
         _failures.append(what)
-        print("FAIL!  :", what)
+        print("FAIL!  :", what, flush=True)
     return condition
 
 
@@ -42,5 +42,5 @@ def exit_status(process, seconds=10):
 
 def finish():
     """Prints the closing line and ends with the status it stands for."""
-    print("%d passed, %d failed" % (_passes, len(_failures)))
+    print("%d passed, %d failed" % (_passes, len(_failures)), flush=True)
     sys.exit(1 if _failures else 0)

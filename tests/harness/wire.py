@@ -1,21 +1,11 @@
-"""What the Wayland tests share: a client that speaks the Wayland wire
-protocol itself, for the compositors' input protocols that no tool here
-speaks, and the colours the panel shows over what lies beneath."""
+"""A client that speaks the Wayland wire protocol itself, for the
+compositors' input protocols that no tool here speaks."""
 
 import os
 import socket
 import struct
 
 BUTTON_LEFT = 0x110  # evdev's BTN_LEFT
-
-
-def over(top, alpha, beneath):
-    """A colour at the given alpha over another."""
-    return tuple(round((t * alpha + b * (255 - alpha)) / 255) for t, b in zip(top, beneath))
-
-
-def near(actual, expected, tolerance=4):
-    return all(abs(a - e) <= tolerance for a, e in zip(actual, expected))
 
 
 class WaylandClient:

@@ -1,0 +1,174 @@
+# What every desktop session script needs, sourced by each:
+#   . "$(dirname "$0")/../harness/session.sh"
+#   harness_begin                        work folder ($work), cleanup on exit
+#   harness_start NAME COMMAND...        a child in the background, its output in $work/NAME.log
+#   harness_wait WHAT SECONDS COMMAND... until COMMAND succeeds; else says why, with the logs, and fails
+#   harness_kill NAME                    ends a child early, with its own children
+#   harness_buses                        a private D-Bus session bus and system bus
+#   harness_run COMMAND...               runs the test itself and ends with its status
+# and, for checkers written in shell, check, fail and finish, which count and
+# print as the Python drivers do (harness/checks.py).
+# Children end in the reverse order of their start; when the test fails, the
+# tail of every log is printed.
+
+harness_dir=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# The drivers import the harness as the package "harness".
+export PYTHONPATH=$(dirname "$harness_dir")${PYTHONPATH:+:$PYTHONPATH}
+
+harness_names=()
+harness_pids=()
+harness_cleanups=()
+status=1
+
+harness_log() { echo "harness: $*" >&2; }
+
+harness_begin() {
+    work=$(mktemp -d)
+    chmod 755 "$work"
+    trap harness_end EXIT
+}
+
+# A command to run at the end, before the children are stopped.
+harness_on_exit() { harness_cleanups+=("$1"); }
+
+harness_start() {
+    local name=$1
+    shift
+    "$@" >>"$work/$name.log" 2>&1 &
+    harness_names+=("$name")
+    harness_pids+=($!)
+}
+
+harness_pid() {
+    local i
+    for i in "${!harness_names[@]}"; do
+        [ "${harness_names[$i]}" = "$1" ] && echo "${harness_pids[$i]}"
+    done
+    return 0
+}
+
+# Ends a child and forgets it, with whatever it started.
+harness_kill() {
+    local i pid
+    for i in "${!harness_names[@]}"; do
+        [ "${harness_names[$i]}" = "$1" ] || continue
+        pid=${harness_pids[$i]}
+        pkill -KILL -P "$pid" 2>/dev/null || true
+        kill -KILL "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+        unset "harness_names[$i]" "harness_pids[$i]"
+    done
+    harness_names=("${harness_names[@]}")
+    harness_pids=("${harness_pids[@]}")
+}
+
+harness_stop() {
+    local i pid
+    for ((i = ${#harness_pids[@]} - 1; i >= 0; i--)); do
+        pid=${harness_pids[$i]}
+        kill "$pid" 2>/dev/null || continue
+        for _ in $(seq 40); do
+            kill -0 "$pid" 2>/dev/null || break
+            sleep 0.05
+        done
+        kill -KILL "$pid" 2>/dev/null || true
+    done
+    wait 2>/dev/null || true
+}
+
+harness_logs() {
+    local log
+    for log in "$work"/*.log; do
+        [ -s "$log" ] || continue
+        echo "--- $(basename "$log")" >&2
+        tail -n 40 "$log" >&2
+    done
+}
+
+harness_end() {
+    local cleanup
+    for cleanup in "${harness_cleanups[@]}"; do eval "$cleanup" || true; done
+    harness_stop
+    [ "$status" -eq 0 ] || harness_logs
+    rm -rf "$work"
+}
+
+# Fails at once when a child it started has ended meanwhile: a compositor
+# that died says so, rather than the test failing far from the cause.
+harness_wait() {
+    local what=$1 seconds=$2 i
+    shift 2
+    local deadline=$((SECONDS + seconds))
+    while :; do
+        "$@" >/dev/null 2>&1 && return 0
+        for i in "${!harness_pids[@]}"; do
+            if ! kill -0 "${harness_pids[$i]}" 2>/dev/null; then
+                wait "${harness_pids[$i]}"
+                harness_log "${harness_names[$i]} ended (status $?) before $what"
+                exit 1
+            fi
+        done
+        if [ "$SECONDS" -ge "$deadline" ]; then
+            harness_log "no $what within $seconds s"
+            exit 1
+        fi
+        sleep 0.05
+    done
+}
+
+# A session bus and a system bus of the test's own. The system bus lets
+# anything through: GNOME Shell waits for ever on a bus that lets it send
+# but not receive.
+harness_buses() {
+    cat >"$work/system.conf" <<CONF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>system</type>
+  <listen>unix:path=$work/system_bus</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default"><allow send_destination="*"/><allow receive_sender="*"/><allow own="*"/></policy>
+</busconfig>
+CONF
+    harness_start system-bus dbus-daemon --config-file="$work/system.conf" --nofork
+    harness_start session-bus dbus-daemon --session --nofork --address="unix:path=$work/session_bus"
+    harness_wait "the system bus" 10 test -S "$work/system_bus"
+    harness_wait "the session bus" 10 test -S "$work/session_bus"
+    export DBUS_SYSTEM_BUS_ADDRESS=unix:path=$work/system_bus
+    export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/session_bus
+}
+
+harness_run() {
+    set +e
+    "$@"
+    status=$?
+    set -e
+    exit "$status"
+}
+
+harness_passes=0
+harness_failures=0
+
+pass() {
+    harness_passes=$((harness_passes + 1))
+    echo "PASS   : $*"
+}
+
+fail() {
+    harness_failures=$((harness_failures + 1))
+    echo "FAIL!  : $*"
+}
+
+# Counts the command's success; never fails itself, so that the checks go on.
+check() {
+    local what=$1
+    shift
+    if "$@"; then pass "$what"; else fail "$what"; fi
+}
+
+# The closing line; returns the status it stands for.
+finish() {
+    echo "$harness_passes passed, $harness_failures failed"
+    status=$((harness_failures > 0))
+    return "$status"
+}
