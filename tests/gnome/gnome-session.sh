@@ -55,16 +55,16 @@ for attempt in 1 2 3; do
     done
     shell_ready "shell-$attempt" "$shell" >/dev/null 2>&1 && break
     if kill -0 "$shell" 2>/dev/null && pgrep -P "$shell" -x gnome-shell >/dev/null; then
-        harness_log "GNOME Shell hung while starting, in a child it forked and never ran (attempt $attempt); starting a fresh one"
+        harness_log "GNOME Shell hung while starting (start $attempt), in a child it forked and never ran"
         harness_kill "shell-$attempt"
         continue
     fi
-    harness_log "GNOME Shell did not start (attempt $attempt)"
+    harness_log "GNOME Shell did not start (start $attempt)"
     exit 1
 done
-harness_wait "a GNOME Shell that starts, in 3 attempts" 1 shell_ready "shell-$attempt" "$shell"
+shell_ready "shell-$attempt" "$shell" >/dev/null 2>&1 || { harness_log "GNOME Shell hung at each of 3 starts"; exit 1; }
 
 export DISPLAY=$(xwayland_display "$shell")
 export XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* | head -n 1)
 export WAYLAND_DISPLAY=wayland-0 XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME
-harness_run /usr/bin/python3 "$here/gnome.py" "$1"
+harness_run /usr/bin/python3 "$here/gnome.py" "$(realpath "$1")"

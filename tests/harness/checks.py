@@ -40,6 +40,17 @@ def exit_status(process, seconds=10):
         return None
 
 
+def _fail_on_exception(kind, value, trace):
+    """A driver that breaks off (a screenshot tool that failed, a compositor
+    that went away) fails as a check does, with the closing line."""
+    sys.__excepthook__(kind, value, trace)
+    check(False, "the test ran to its end: %s: %s" % (kind.__name__, value))
+    print("%d passed, %d failed" % (_passes, len(_failures)), flush=True)
+
+
+sys.excepthook = _fail_on_exception
+
+
 def finish():
     """Prints the closing line and ends with the status it stands for."""
     print("%d passed, %d failed" % (_passes, len(_failures)), flush=True)

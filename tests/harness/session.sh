@@ -47,14 +47,20 @@ harness_pid() {
     return 0
 }
 
+harness_kill_tree() {
+    local child
+    kill -STOP "$1" 2>/dev/null || true
+    for child in $(pgrep -P "$1"); do harness_kill_tree "$child"; done
+    kill -KILL "$1" 2>/dev/null || true
+}
+
 # Ends a child and forgets it, with whatever it started.
 harness_kill() {
     local i pid
     for i in "${!harness_names[@]}"; do
         [ "${harness_names[$i]}" = "$1" ] || continue
         pid=${harness_pids[$i]}
-        pkill -KILL -P "$pid" 2>/dev/null || true
-        kill -KILL "$pid" 2>/dev/null || true
+        harness_kill_tree "$pid"
         wait "$pid" 2>/dev/null || true
         unset "harness_names[$i]" "harness_pids[$i]"
     done
@@ -103,8 +109,9 @@ harness_wait() {
         "$@" >/dev/null 2>&1 && return 0
         for i in "${!harness_pids[@]}"; do
             if ! kill -0 "${harness_pids[$i]}" 2>/dev/null; then
-                wait "${harness_pids[$i]}"
-                harness_log "${harness_names[$i]} ended (status $?) before $what"
+                local code=0
+                wait "${harness_pids[$i]}" || code=$?
+                harness_log "${harness_names[$i]} ended (status $code) before $what"
                 exit 1
             fi
         done
@@ -130,6 +137,8 @@ harness_buses() {
   <policy context="default"><allow send_destination="*"/><allow receive_sender="*"/><allow own="*"/></policy>
 </busconfig>
 CONF
+    # (dbus-daemon's complaint that it may not raise its file limit is
+    # harmless.)
     harness_start system-bus dbus-daemon --config-file="$work/system.conf" --nofork
     harness_start session-bus dbus-daemon --session --nofork --address="unix:path=$work/session_bus"
     harness_wait "the system bus" 10 test -S "$work/system_bus"

@@ -22,4 +22,4 @@ harness_wait "KWin's socket and screenshot interface" 30 sh -c \
     'test -S "$XDG_RUNTIME_DIR/wayland-kwin" && gdbus introspect --session --dest org.kde.KWin --object-path /org/kde/KWin/ScreenShot2'
 
 export WAYLAND_DISPLAY=wayland-kwin XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=KDE
-harness_run /usr/bin/python3 "$here/kwin.py" "$1"
+harness_run /usr/bin/python3 "$here/kwin.py" "$(realpath "$1")"

@@ -9,7 +9,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../harness/session.sh"
 
-program=$1
+program=$(realpath "$1")
 mode=$2
 user=water-counter-test
 if [ "$(id -u)" -eq 0 ]; then
