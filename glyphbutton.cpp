@@ -1,9 +1,7 @@
 #include "glyphbutton.h"
 
-#include "glyphbuttonaccessible.h"
 #include "mouseposition.h"
 
-#include <QAccessible>
 #include <QGraphicsOpacityEffect>
 #include <QKeyEvent>
 #include <QStyleOptionButton>
@@ -13,13 +11,6 @@ GlyphButton::GlyphButton(const QString &glyph, const QString &accessibleName, co
                          QWidget *parent)
     : QPushButton(parent)
 {
-    // Assistive technology presses the button through its own interface.
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(GlyphButtonAccessible::create);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled)
-
     setText(glyph);
     setAccessibleName(accessibleName);
     setMaximumWidth(25);

@@ -1,12 +1,11 @@
 #include "roundprogress.h"
 
-#include "announcer.h"
+#include "accessibility/announcer.h"
+#include "desktop/panelmover.h"
 #include "glyphbutton.h"
 #include "icon/icon.h"
 #include "mouseposition.h"
 
-#include <QAccessible>
-#include <QAccessibleWidget>
 #include <QApplication>
 #include <QConicalGradient>
 #include <QLabel>
@@ -47,26 +46,11 @@ QString captionText(int cups)
     return QStringLiteral("今天第%1杯水").arg(cups);
 }
 
-// The panel is the application's window: screen readers read its name as
-// the window title, and hear of its activation.
-QAccessibleInterface *createAccessible(const QString &className, QObject *object)
-{
-    if (className == QLatin1String("RoundProgress") && object && object->isWidgetType())
-        return new QAccessibleWidget(static_cast<QWidget *>(object), QAccessible::Window);
-    return nullptr;
-}
-
 } // namespace
 
 RoundProgress::RoundProgress()
     : QWidget(nullptr)
 {
-    static const bool factoryInstalled = [] {
-        QAccessible::installFactory(createAccessible);
-        return true;
-    }();
-    Q_UNUSED(factoryInstalled)
-
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_TranslucentBackground);
     installWindowIcon();
@@ -107,6 +91,13 @@ RoundProgress::RoundProgress()
     // Read at every start, so short: what it is and how to use it.
     setAccessibleName(captionText(schedule));
     setAccessibleDescription(QStringLiteral("喝水杯数计数器。Tab 键选择按钮，空格键按下。"));
+}
+
+RoundProgress::~RoundProgress() = default;
+
+void RoundProgress::setMover(std::unique_ptr<PanelMover> m)
+{
+    mover = std::move(m);
 }
 
 // The icon is decoded in memory: a temporary file in the working directory
@@ -194,13 +185,9 @@ void RoundProgress::mousePressEvent(QMouseEvent *e)
     if (e->button() != Qt::LeftButton)
         return;
     GlyphButton::endKeyboardUse(this);
-#if QT_VERSION >= QT_VERSION_CHECK(5, 15, 0)
-    // A Wayland client cannot place its own window; the compositor moves it
-    // with the pointer instead.
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))
-        && windowHandle()->startSystemMove())
+    // The desktop may move the window itself, following the pointer.
+    if (mover && !mover->press(*this, mousePosition(e)))
         return;
-#endif
     _isTracking = true;
     _startPos = mousePosition(e);
 }
@@ -214,12 +201,17 @@ void RoundProgress::mouseMoveEvent(QMouseEvent *e)
     // effect carry window positions relative to where the window was, and
     // applying those offsets again would throw the panel off the screen.
     _endPos = globalMousePosition(e) - *_startPos - pos();
-    move(pos() + *_endPos);
+    if (mover)
+        mover->moveBy(*this, *_endPos);
+    else
+        move(pos() + *_endPos);
 }
 
 void RoundProgress::mouseReleaseEvent(QMouseEvent *e)
 {
     if (e->button() == Qt::LeftButton) {
+        if (_isTracking && mover)
+            mover->release(*this);
         _isTracking = false;
         _startPos.reset();
         _endPos.reset();

@@ -4,9 +4,11 @@
 #include <QPen>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 class Announcer;
+class PanelMover;
 class QPushButton;
 
 // The water-cup counter: a frameless, always-on-top translucent panel whose
@@ -18,8 +20,13 @@ class RoundProgress : public QWidget
 
 public:
     RoundProgress();
+    ~RoundProgress() override;
 
     int count() const { return schedule; }
+
+    // Where the desktop moves windows its own way, a drag hands the moving
+    // to this; without one the panel moves itself.
+    void setMover(std::unique_ptr<PanelMover> mover);
 
 public slots:
     void parameterUpdate(int p);
@@ -46,6 +53,7 @@ private:
     QPushButton *clear_label = nullptr;
     QPushButton *add_label = nullptr;
     Announcer *announcer = nullptr;
+    std::unique_ptr<PanelMover> mover;
 };
 
 #endif // ROUNDPROGRESS_H

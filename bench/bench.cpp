@@ -4,7 +4,7 @@
 // Runs on Qt's offscreen platform unless an X display is named. Prints
 // figures only; it asserts nothing.
 
-#include "highdpi.h"
+#include "desktop/desktop.h"
 #include "roundprogress.h"
 
 #include <QApplication>
@@ -325,7 +325,7 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     }
 
-    setUpHighDpi();
+    Desktop::setUpHighDpi();
     QApplication app(argc, argv);
 
     const int child = arguments.indexOf(QStringLiteral("--first-frame"));

@@ -2,6 +2,7 @@
 // focus ring shows only for the keyboard, and a screen reader can read the
 // count and press the buttons.
 
+#include "accessibility/accessibility.h"
 #include "testhelpers.h"
 
 #include <QAccessible>
@@ -82,6 +83,7 @@ private:
 
 void TestKeyboard::init()
 {
+    installAccessibility();
     showWidget();
 }
 

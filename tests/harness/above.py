@@ -5,12 +5,28 @@ drag, keys after a click, and × ending the program."""
 import os
 import subprocess
 import sys
+import time
 
 from harness import panel as p
 from harness.checks import check, exit_status
 from harness.screen import near, over, wait_for_pixel
 
 GREEN, RED = (0, 100, 0), (139, 0, 0)  # gtkwindow's window, before and after a click
+
+
+def burst(pointer, start, way, moves=20):
+    """Moves a pressed pointer by `way` from `start` in a burst of moves."""
+    for step in range(1, moves + 1):
+        pointer.move_to(start[0] + way[0] * step // moves, start[1] + way[1] * step // moves)
+        time.sleep(0.002)
+
+
+def left_edge(shot, x, y, colour, reach=400):
+    """Where a panel's left edge nearest x lies on row y, or None."""
+    for d in sorted(range(-reach, reach), key=abs):
+        if near(shot(x + d, y), colour) and not near(shot(x + d - 1, y), colour):
+            return x + d
+    return None
 
 
 def panel_stays_above(process, x, y, pointer, screenshot, tab_then_space, drag=(250, -150), clear=(200, 100)):
@@ -34,16 +50,19 @@ def panel_stays_above(process, x, y, pointer, screenshot, tab_then_space, drag=(
         check(near(shot(*at(p.EDGE)), panel) and near(shot(*at(p.TWELVE)), over(p.WHITE, 50, panel)),
               "the panel stays above it: %s" % (shot(*at(p.EDGE)),))
 
-        # A drag by the panel's body moves it by the pointer's offset.
+        # A quick flick by the panel's body: 20 moves 2 ms apart, faster
+        # than the compositor draws, leave the grabbed point under the pointer.
         pointer.move_to(*at(p.BODY))
         pointer.button(True)
-        for step in range(1, 11):
-            pointer.move_to(*at(p.BODY, drag[0] * step // 10, drag[1] * step // 10))
+        burst(pointer, at(p.BODY), drag)
         pointer.button(False)
         x, y = x + drag[0], y + drag[1]
-        check(wait_for_pixel(screenshot, *at((5, 5)), panel)
-              and wait_for_pixel(screenshot, *at((p.SIZE - 5, p.SIZE - 5)), panel),
-              "a left drag moves the panel by the pointer's offset")
+        # Beside the rounded corners, the panel's first and last columns.
+        exact = (wait_for_pixel(screenshot, *at((1, 20)), panel) and near(screenshot()(*at((-1, 20))), RED)
+                 and wait_for_pixel(screenshot, *at((p.SIZE - 2, p.SIZE - 20)), panel)
+                 and near(screenshot()(*at((p.SIZE, p.SIZE - 20))), RED))
+        check(exact, "a quick drag moves the panel by the pointer's offset, to the pixel: %s"
+              % ("yes" if exact else "its left edge is at %s" % left_edge(screenshot(), *at((0, 20)), panel)))
         check(near(screenshot()(*at((-3, 100))), RED), "the other window shows where the panel was")
 
         # The panel took the keyboard with the click: Tab, then Space on ✚.

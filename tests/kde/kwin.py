@@ -12,7 +12,6 @@ Prints 'N passed, N failed'.
 import os
 import struct
 import sys
-import time
 
 import gi
 
@@ -39,13 +38,16 @@ class FakeInput(WaylandClient):
         self.input = self.bind("org_kde_kwin_fake_input", 4)
         self.send(self.input, 0, self.string("water-counter test") + self.string("drives the panel"))
         self.roundtrip()
+        self.at = None
 
     def move_to(self, x, y):
-        self.send(self.input, 9, struct.pack("<ii", x * 256, y * 256))  # pointer_motion_absolute
+        """As a mouse moves, by relative motion, once the pointer is placed."""
+        if self.at is None:
+            self.send(self.input, 9, struct.pack("<ii", x * 256, y * 256))  # pointer_motion_absolute
+        else:
+            self.send(self.input, 1, struct.pack("<ii", (x - self.at[0]) * 256, (y - self.at[1]) * 256))
+        self.at = (x, y)
         self.roundtrip()
-        # At a hand's pace: KWin gives the pointer relative to where the
-        # panel is now, and the panel moves once its commit has been taken.
-        time.sleep(0.05)
 
     def button(self, pressed):
         self.send(self.input, 2, struct.pack("<II", BUTTON_LEFT, 1 if pressed else 0))

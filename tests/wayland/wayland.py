@@ -58,7 +58,6 @@ class VirtualPointer(WaylandClient):
         # motion_absolute(time, x, y, x_extent, y_extent), then frame
         self.send(self.pointer, 1, struct.pack("<IIIII", self.now(), x, y, self.width, self.height))
         self.send(self.pointer, 4)
-        time.sleep(0.02)
 
     def button(self, pressed):
         self.send(self.pointer, 2, struct.pack("<III", self.now(), BUTTON_LEFT, 1 if pressed else 0))

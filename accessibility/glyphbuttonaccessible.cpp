@@ -6,13 +6,6 @@ GlyphButtonAccessible::GlyphButtonAccessible(QWidget *button)
     : QAccessibleWidget(button, QAccessible::Button)
 { }
 
-QAccessibleInterface *GlyphButtonAccessible::create(const QString &className, QObject *object)
-{
-    if (className == QLatin1String("GlyphButton") && qobject_cast<QAbstractButton *>(object))
-        return new GlyphButtonAccessible(static_cast<QWidget *>(object));
-    return nullptr;
-}
-
 QStringList GlyphButtonAccessible::actionNames() const
 {
     return QStringList(pressAction()) + QAccessibleWidget::actionNames();

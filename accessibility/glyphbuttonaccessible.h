@@ -11,9 +11,6 @@ class GlyphButtonAccessible : public QAccessibleWidget
 public:
     explicit GlyphButtonAccessible(QWidget *button);
 
-    // For QAccessible::installFactory.
-    static QAccessibleInterface *create(const QString &className, QObject *object);
-
     QStringList actionNames() const override;
     void doAction(const QString &actionName) override;
     QStringList keyBindingsForAction(const QString &actionName) const override;

@@ -1,0 +1,150 @@
+#include "desktop.h"
+
+#include "panelmover.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLibraryInfo>
+
+#ifdef HAVE_LAYER_SHELL
+#include "layersurface.h"
+
+#include <LayerShellQt/shell.h>
+#include <wayland-client.h>
+
+#include <cstring>
+#endif
+
+namespace Desktop {
+
+namespace {
+
+#ifdef HAVE_LAYER_SHELL
+// Asks the compositor before Qt connects: a window made a layer surface on a
+// compositor without the protocol would never show.
+bool compositorOffersLayerShell()
+{
+    wl_display *display = wl_display_connect(nullptr);
+    if (!display)
+        return false;
+    bool offered = false;
+    static const wl_registry_listener listener {
+            [](void *data, wl_registry *, uint32_t, const char *interface, uint32_t) {
+                if (std::strcmp(interface, "zwlr_layer_shell_v1") == 0)
+                    *static_cast<bool *>(data) = true;
+            },
+            [](void *, wl_registry *, uint32_t) {}};
+    wl_registry *registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &listener, &offered);
+    wl_display_roundtrip(display);
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    return offered;
+}
+#endif
+
+// LayerShellQt's shell plugin for Qt (Debian's layer-shell-qt, which its
+// library only recommends): without it a layer surface would never show.
+bool layerShellPluginInstalled()
+{
+    const QDir shells(QLibraryInfo::location(QLibraryInfo::PluginsPath)
+                      + QStringLiteral("/wayland-shell-integration"));
+    return !shells.entryList({QStringLiteral("*layer-shell*")}, QDir::Files).isEmpty();
+}
+
+} // namespace
+
+// The one place where the environment tells desktops apart.
+Facts facts()
+{
+    Facts f;
+#ifdef Q_OS_WIN
+    f.windows = true;
+#endif
+    f.userPlatform = qEnvironmentVariableIsSet("QT_QPA_PLATFORM")
+            || qEnvironmentVariableIsSet("QT_WAYLAND_SHELL_INTEGRATION");
+    f.userPlatformName = qgetenv("QT_QPA_PLATFORM");
+    f.waylandDisplay = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+    f.x11Display = !qEnvironmentVariableIsEmpty("DISPLAY");
+    f.currentDesktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(':');
+#ifdef HAVE_LAYER_SHELL
+    if (f.waylandDisplay && !f.userPlatform) {
+        f.layerShellOffered = compositorOffersLayerShell();
+        f.layerShellPluginInstalled = f.layerShellOffered && layerShellPluginInstalled();
+    }
+#endif
+    return f;
+}
+
+Choice choose(const Facts &f)
+{
+    if (f.windows)
+        return {Kind::Windows, {}};
+    // A user's own platform or shell stands.
+    if (f.userPlatform) {
+        const bool wayland = f.userPlatformName.startsWith("wayland")
+                || (f.userPlatformName.isEmpty() && f.waylandDisplay);
+        return {wayland ? Kind::Wayland : Kind::X11, {}};
+    }
+    if (!f.waylandDisplay)
+        return {Kind::X11, {}};
+    // X11 through Xwayland if Qt's Wayland plugin is missing. Without
+    // LayerShellQt's plugin the panel stays an ordinary window rather than
+    // a layer surface that never shows.
+    if (f.layerShellOffered && f.layerShellPluginInstalled)
+        return {Kind::LayerShell, "wayland;xcb"};
+    // GNOME keeps X11 windows above others when asked, Wayland ones never.
+    if (f.currentDesktops.contains(QStringLiteral("GNOME")) && f.x11Display)
+        return {Kind::GnomeXwayland, "xcb"};
+    return {Kind::Wayland, {}};
+}
+
+void setUpHighDpi()
+{
+    QApplication::setHighDpiScaleFactorRoundingPolicy(
+            Qt::HighDpiScaleFactorRoundingPolicy::PassThrough);
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    // Qt 6 always scales, and always with high-DPI pixmaps.
+    QApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+#endif
+}
+
+Kind setUp()
+{
+    // The panel draws nothing with OpenGL. Qt 5 on X11 would still load the
+    // GLX stack at start-up, which costs tens of milliseconds and megabytes.
+    // A user's own choice stands.
+    if (!qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+    const Choice choice = choose(facts());
+    if (!choice.platform.isEmpty())
+        qputenv("QT_QPA_PLATFORM", choice.platform);
+#ifdef HAVE_LAYER_SHELL
+    if (choice.kind == Kind::LayerShell)
+        LayerShellQt::Shell::useLayerShell();
+#endif
+    setUpHighDpi();
+    return choice.kind;
+}
+
+std::unique_ptr<PanelMover> prepare(Kind kind, QWidget &window)
+{
+    const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+#ifdef HAVE_LAYER_SHELL
+    if (kind == Kind::LayerShell && wayland)
+        return std::make_unique<LayerSurfaceMover>(window);
+#else
+    Q_UNUSED(window)
+#endif
+    // A Wayland client cannot place its own window. GNOME gives an X11
+    // window the pointer relative to where it last drew it, so moves the
+    // panel made itself would be counted twice when they come faster than
+    // frames; Mutter's own move follows the pointer exactly.
+    if (wayland || (kind == Kind::GnomeXwayland && QGuiApplication::platformName() == QLatin1String("xcb")))
+        return std::make_unique<SystemMover>();
+    // Elsewhere the panel moves itself.
+    return nullptr;
+}
+
+} // namespace Desktop

@@ -1,0 +1,254 @@
+#include "layersurface.h"
+
+#include <LayerShellQt/window.h>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+#include <qpa/qplatformnativeinterface.h>
+
+#include "relative-pointer-unstable-v1-client-protocol.h"
+#include <wayland-client.h>
+
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t buttonLeft = 0x110; // evdev's BTN_LEFT
+
+template<typename T>
+T *bindGlobal(wl_registry *registry, uint32_t name, const wl_interface *interface, uint32_t offered,
+              uint32_t wanted)
+{
+    return static_cast<T *>(wl_registry_bind(registry, name, interface, qMin(offered, wanted)));
+}
+
+struct Globals
+{
+    wl_seat *seat = nullptr;
+    zwp_relative_pointer_manager_v1 *relativeManager = nullptr;
+};
+
+const wl_registry_listener registryListener {
+        [](void *data, wl_registry *registry, uint32_t name, const char *interface,
+           uint32_t version) {
+            auto *globals = static_cast<Globals *>(data);
+            if (!globals->seat && std::strcmp(interface, wl_seat_interface.name) == 0)
+                globals->seat = bindGlobal<wl_seat>(registry, name, &wl_seat_interface, version, 5);
+            else if (std::strcmp(interface, zwp_relative_pointer_manager_v1_interface.name) == 0)
+                globals->relativeManager = bindGlobal<zwp_relative_pointer_manager_v1>(
+                        registry, name, &zwp_relative_pointer_manager_v1_interface, version, 1);
+        },
+        [](void *, wl_registry *, uint32_t) {}};
+
+const wl_seat_listener seatListener {
+        [](void *data, wl_seat *, uint32_t capabilities) {
+            static_cast<LayerSurfaceMover *>(data)->seatCapabilities(capabilities);
+        },
+        [](void *, wl_seat *, const char *) {}};
+
+// Only the button matters here; Qt's own pointer serves everything else.
+const wl_pointer_listener pointerListener {
+        [](void *, wl_pointer *, uint32_t, wl_surface *, wl_fixed_t, wl_fixed_t) {},
+        [](void *, wl_pointer *, uint32_t, wl_surface *) {},
+        [](void *, wl_pointer *, uint32_t, wl_fixed_t, wl_fixed_t) {},
+        [](void *data, wl_pointer *, uint32_t, uint32_t, uint32_t button, uint32_t state) {
+            static_cast<LayerSurfaceMover *>(data)->pointerButton(button, state);
+        },
+        [](void *, wl_pointer *, uint32_t, uint32_t, wl_fixed_t) {},
+        [](void *, wl_pointer *) {},
+        [](void *, wl_pointer *, uint32_t) {},
+        [](void *, wl_pointer *, uint32_t, uint32_t) {},
+        [](void *, wl_pointer *, uint32_t, int32_t) {},
+        [](void *, wl_pointer *, uint32_t, int32_t) {}};
+
+const zwp_relative_pointer_v1_listener relativeListener {
+        [](void *data, zwp_relative_pointer_v1 *, uint32_t, uint32_t, wl_fixed_t dx, wl_fixed_t dy,
+           wl_fixed_t, wl_fixed_t) {
+            static_cast<LayerSurfaceMover *>(data)->relativeMotion(wl_fixed_to_double(dx),
+                                                                     wl_fixed_to_double(dy));
+        }};
+
+wl_display *qtDisplay()
+{
+    return static_cast<wl_display *>(
+            QGuiApplication::platformNativeInterface()->nativeResourceForIntegration("wl_display"));
+}
+
+// The panel whole on the output: a user must never lose a panel that has no
+// title bar to fetch it with.
+QPoint inside(const QRect &output, QPoint corner, QSize size)
+{
+    return {qBound(output.left(), corner.x(), output.right() + 1 - size.width()),
+            qBound(output.top(), corner.y(), output.bottom() + 1 - size.height())};
+}
+
+} // namespace
+
+QPoint LayerSurfaceMover::middle(QScreen *screen) const
+{
+    const QRect area = screen->geometry();
+    return area.topLeft()
+            + QPoint((area.width() - window.width()) / 2, (area.height() - window.height()) / 2);
+}
+
+LayerSurfaceMover::LayerSurfaceMover(QWidget &window)
+    : window(window)
+{
+    window.winId();
+    layer = LayerShellQt::Window::get(window.windowHandle());
+    layer->setLayer(LayerShellQt::Window::LayerTop);
+    layer->setKeyboardInteractivity(LayerShellQt::Window::KeyboardInteractivityOnDemand);
+    layer->setScope(QStringLiteral("water-counter"));
+    layer->setAnchors(LayerShellQt::Window::Anchors(LayerShellQt::Window::AnchorTop
+                                                    | LayerShellQt::Window::AnchorLeft));
+    // First in the middle of the primary output.
+    placeOn(QGuiApplication::primaryScreen(), middle(QGuiApplication::primaryScreen()));
+    connect(qApp, &QGuiApplication::screenRemoved, this, &LayerSurfaceMover::screenRemoved);
+
+    // The seat and the relative pointer, bound on a queue of their own and
+    // then handed to Qt's, whose dispatch calls them in order with the rest.
+    wl_display *display = qtDisplay();
+    if (!display)
+        return;
+    wl_event_queue *queue = wl_display_create_queue(display);
+    auto *wrapped = static_cast<wl_display *>(wl_proxy_create_wrapper(display));
+    wl_proxy_set_queue(reinterpret_cast<wl_proxy *>(wrapped), queue);
+    wl_registry *registry = wl_display_get_registry(wrapped);
+    wl_proxy_wrapper_destroy(wrapped);
+    Globals globals;
+    wl_registry_add_listener(registry, &registryListener, &globals);
+    wl_display_roundtrip_queue(display, queue);
+    wl_registry_destroy(registry);
+    seat = globals.seat;
+    relativeManager = globals.relativeManager;
+    if (seat) {
+        wl_proxy_set_queue(reinterpret_cast<wl_proxy *>(seat), nullptr);
+        wl_seat_add_listener(seat, &seatListener, this);
+    }
+    if (relativeManager)
+        wl_proxy_set_queue(reinterpret_cast<wl_proxy *>(relativeManager), nullptr);
+    wl_event_queue_destroy(queue);
+    wl_display_flush(display);
+}
+
+LayerSurfaceMover::~LayerSurfaceMover()
+{
+    if (relative)
+        zwp_relative_pointer_v1_destroy(relative);
+    if (pointer)
+        wl_pointer_release(pointer);
+    if (relativeManager)
+        zwp_relative_pointer_manager_v1_destroy(relativeManager);
+    if (seat)
+        wl_seat_release(seat);
+}
+
+void LayerSurfaceMover::seatCapabilities(uint32_t capabilities)
+{
+    const bool hasPointer = capabilities & WL_SEAT_CAPABILITY_POINTER;
+    if (hasPointer && !pointer) {
+        pointer = wl_seat_get_pointer(seat);
+        wl_pointer_add_listener(pointer, &pointerListener, this);
+        if (relativeManager) {
+            relative = zwp_relative_pointer_manager_v1_get_relative_pointer(relativeManager, pointer);
+            zwp_relative_pointer_v1_add_listener(relative, &relativeListener, this);
+        }
+    } else if (!hasPointer && pointer) {
+        if (relative)
+            zwp_relative_pointer_v1_destroy(relative);
+        wl_pointer_release(pointer);
+        relative = nullptr;
+        pointer = nullptr;
+    }
+}
+
+// The motion that counts starts with the press as the compositor sent it,
+// which can be before Qt hands the press to the panel.
+void LayerSurfaceMover::pointerButton(uint32_t button, uint32_t state)
+{
+    if (button == buttonLeft && state == WL_POINTER_BUTTON_STATE_PRESSED) {
+        way = QPointF();
+        relativeMoves = 0;
+    }
+}
+
+void LayerSurfaceMover::relativeMotion(double dx, double dy)
+{
+    way += QPointF(dx, dy);
+    ++relativeMoves;
+}
+
+QPoint LayerSurfaceMover::placement() const
+{
+    const QMargins m = layer->margins();
+    return output->geometry().topLeft() + QPoint(m.left(), m.top());
+}
+
+void LayerSurfaceMover::placeOn(QScreen *screen, QPoint corner)
+{
+    const bool moved = screen != output;
+    output = screen;
+    const QPoint at = inside(screen->geometry(), corner, window.size()) - screen->geometry().topLeft();
+    layer->setMargins(QMargins(at.x(), at.y(), 0, 0));
+    // An output is the layer surface's for life: a new one is made there.
+    if (moved) {
+        layer->setDesiredOutput(screen);
+        if (window.isVisible()) {
+            window.hide();
+            window.show();
+        }
+    }
+}
+
+bool LayerSurfaceMover::press(QWidget & /*window*/, QPoint at)
+{
+    grab = at;
+    pressCorner = placement();
+    dragging = true;
+    return true;
+}
+
+void LayerSurfaceMover::moveBy(QWidget &w, QPoint offset)
+{
+    if (!dragging)
+        return;
+    // Devices that give no motion of their own (KWin's absolute ones, for
+    // one): the offset from where the compositor had the surface when it
+    // sent the move, which a move that overtakes the last one can count
+    // twice.
+    const QPoint corner = relativeMoves ? pressCorner + way.toPoint() : placement() + offset;
+    // While dragging, the panel stays the surface of the output it started
+    // on, even partly beyond it.
+    const QPoint at = corner - output->geometry().topLeft();
+    layer->setMargins(QMargins(at.x(), at.y(), 0, 0));
+    // The margins take effect with the surface's next commit, which a
+    // repaint makes: of one pixel, drawn as it was, so that it costs next to
+    // nothing.
+    w.update(0, 0, 1, 1);
+}
+
+// Released, the panel stays whole on the output the pointer is on.
+void LayerSurfaceMover::release(QWidget & /*window*/)
+{
+    if (!dragging)
+        return;
+    dragging = false;
+    // The last of the pointer's motion may have come after the last move.
+    const QPoint corner = relativeMoves ? pressCorner + way.toPoint() : placement();
+    QScreen *target = QGuiApplication::screenAt(corner + grab);
+    if (!target)
+        target = output;
+    placeOn(target, corner);
+    window.update(0, 0, 1, 1);
+}
+
+// The output went away with the panel on it: the panel comes back in the
+// middle of the primary one.
+void LayerSurfaceMover::screenRemoved(QScreen *screen)
+{
+    if (screen != output)
+        return;
+    output = nullptr;
+    placeOn(QGuiApplication::primaryScreen(), middle(QGuiApplication::primaryScreen()));
+}

@@ -1,0 +1,68 @@
+#ifndef LAYERSURFACE_H
+#define LAYERSURFACE_H
+
+#include "panelmover.h"
+
+#include <QObject>
+#include <QPointF>
+
+namespace LayerShellQt {
+class Window;
+}
+class QScreen;
+struct wl_pointer;
+struct wl_seat;
+struct zwp_relative_pointer_manager_v1;
+struct zwp_relative_pointer_v1;
+
+// The panel as a layer surface in the top layer (sway, KDE Plasma): above
+// ordinary windows, below full-screen ones, on no workspace of its own,
+// taking the keyboard when clicked. Qt gives such a window no position, so
+// it is placed by its margins from its output's top left corner.
+//
+// A drag follows the pointer's own motion (the relative-pointer protocol),
+// which does not depend on where the compositor last put the surface: the
+// pointer's position in the surface does, and compositors differ in when
+// they take a new position, so moves that overtake one another would be
+// counted twice. Released over another output, the panel moves there.
+class LayerSurfaceMover : public QObject, public PanelMover
+{
+public:
+    explicit LayerSurfaceMover(QWidget &window);
+    ~LayerSurfaceMover() override;
+
+    // Whether the compositor offers what this needs, and Qt can use it.
+    static bool offered();
+
+    bool press(QWidget &window, QPoint grab) override;
+    void moveBy(QWidget &window, QPoint offset) override;
+    void release(QWidget &window) override;
+
+    // What the compositor tells of the pointer, on Qt's own event queue so
+    // that it comes in the order it was sent.
+    void seatCapabilities(uint32_t capabilities);
+    void pointerButton(uint32_t button, uint32_t state);
+    void relativeMotion(double dx, double dy);
+
+private:
+    QPoint placement() const; // the panel's top left corner in the layout
+    QPoint middle(QScreen *screen) const;
+    void placeOn(QScreen *screen, QPoint corner);
+    void screenRemoved(QScreen *screen);
+
+    QWidget &window;
+    LayerShellQt::Window *layer = nullptr;
+    QScreen *output = nullptr;
+    QPoint pressCorner;
+    QPoint grab;
+    QPointF way; // the pointer's motion since the press
+    int relativeMoves = 0;
+    bool dragging = false;
+
+    wl_seat *seat = nullptr;
+    wl_pointer *pointer = nullptr;
+    zwp_relative_pointer_manager_v1 *relativeManager = nullptr;
+    zwp_relative_pointer_v1 *relative = nullptr;
+};
+
+#endif // LAYERSURFACE_H
