@@ -137,13 +137,12 @@ std::unique_ptr<PanelMover> prepare(Kind kind, QWidget &window)
 #else
     Q_UNUSED(window)
 #endif
-    // A Wayland client cannot place its own window. GNOME gives an X11
-    // window the pointer relative to where it last drew it, so moves the
-    // panel made itself would be counted twice when they come faster than
-    // frames; Mutter's own move follows the pointer exactly.
-    if (wayland || (kind == Kind::GnomeXwayland && QGuiApplication::platformName() == QLatin1String("xcb")))
+    // A Wayland client cannot place its own window: the compositor moves it.
+    if (wayland)
         return std::make_unique<SystemMover>();
-    // Elsewhere the panel moves itself.
+    // Elsewhere the panel moves itself. So it does on GNOME's Xwayland:
+    // Mutter's own move (startSystemMove) starts only once the request
+    // reaches it, and misses a quick flick's first moves, or its release.
     return nullptr;
 }
 
