@@ -3,8 +3,9 @@
 # rendering). sway refuses to run as root, so when run as root sway runs as
 # an unprivileged user made for the purpose; the test and the program reach
 # its socket as whoever runs this.
-#   wayland-session.sh WATER_COUNTER layer|window|scaled
-# (see wayland.py); with scaled the output's scale is 2.
+#   wayland-session.sh WATER_COUNTER layer|window|scaled|outputs
+# (see wayland.py); with scaled the output's scale is 2; with outputs a
+# second output at scale 2 lies to the right of the first.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../harness/session.sh"
@@ -22,11 +23,18 @@ fi
 harness_begin
 
 read -r r g b < <(python3 -c 'from harness.panel import DESKTOP; print(*DESKTOP)')
+background="bg #$(printf %02x%02x%02x "$r" "$g" "$b") solid_color"
+outputs=1
 scale=1
-[ "$mode" = scaled ] && scale=2
+case "$mode" in
+scaled) scale=2 ;;
+# A second output to the right, at scale 2.
+outputs) outputs=2 ;;
+esac
 cat >"$work/config" <<CONFIG
 xwayland disable
-output HEADLESS-1 resolution $((1024 * scale))x$((768 * scale)) position 0 0 scale $scale bg #$(printf %02x%02x%02x "$r" "$g" "$b") solid_color
+output HEADLESS-1 resolution $((1024 * scale))x$((768 * scale)) position 0 0 scale $scale $background
+output HEADLESS-2 resolution 2048x1536 position 1024 0 scale 2 $background
 default_border none
 CONFIG
 chmod a+r "$work/config"
@@ -36,7 +44,7 @@ chown "$user" "$work/runtime"
 export XDG_RUNTIME_DIR=$work/runtime
 unset DISPLAY WAYLAND_DISPLAY SWAYSOCK
 harness_start sway "${as_user[@]}" env XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" WLR_BACKENDS=headless \
-    WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman sway -c "$work/config"
+    WLR_HEADLESS_OUTPUTS=$outputs WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman sway -c "$work/config"
 harness_wait "sway's socket and IPC" 10 sh -c \
     'ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock && test -S "$XDG_RUNTIME_DIR/wayland-1"'
 sock=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock)

@@ -11,7 +11,9 @@ sway's IPC and looks at the screen with grim. What it expects:
 - layer: the panel as a layer surface above other windows (builds with
   LayerShellQt); with QT_WAYLAND_SHELL_INTEGRATION set, an ordinary window;
 - window: the panel as an ordinary window that the compositor moves;
-- scaled: on an output at scale 2, the panel drawn at 450 x 450.
+- scaled: on an output at scale 2, the panel drawn at 450 x 450;
+- outputs: a layer surface dragged onto a second output at scale 2 and
+  back, and brought back when its output goes away.
 Prints 'N passed, N failed'.
 """
 
@@ -23,7 +25,7 @@ import sys
 import time
 
 from harness import panel as p
-from harness.above import panel_stays_above
+from harness.above import burst, panel_stays_above
 from harness.checks import check, exit_status, finish, wait_for
 from harness.children import Children
 from harness.screen import from_ppm, near
@@ -171,6 +173,92 @@ def layer_surface():
     check(wait_for_pixel(50, 400, DESKTOP), "the other window is gone")
 
 
+def output_shot(name, left, scale):
+    """One output as (x, y) -> rgb, in the layout's logical pixels; and the
+    output in its own device pixels."""
+    shot = from_ppm(subprocess.check_output(["grim", "-o", name, "-t", "ppm", "-"]))
+    return (lambda x, y: shot((x - left) * scale, y * scale)), shot
+
+
+def first_output():
+    return output_shot("HEADLESS-1", 0, 1)[0]
+
+
+def second_output():
+    return output_shot("HEADLESS-2", 1024, 2)[0]
+
+
+class Shifted:
+    """The pointer in a second output's own logical pixels."""
+
+    def __init__(self, by):
+        self.by = by
+
+    def move_to(self, x, y):
+        pointer.move_to(x + self.by, y)
+
+    def button(self, pressed):
+        pointer.button(pressed)
+
+    def click(self, x, y):
+        pointer.click(x + self.by, y)
+
+
+def drag(corner, way):
+    """Drags the panel by its body in a quick flick; returns where its
+    corner is to be."""
+    start = p.on_screen(corner, p.BODY)
+    pointer.move_to(*start)
+    pointer.button(True)
+    burst(pointer, start, way)
+    pointer.button(False)
+    return corner[0] + way[0], corner[1] + way[1]
+
+
+def panel_at(screenshot, corner):
+    """Whether the panel lies exactly at the corner (its first and last
+    columns beside the rounded corners, and no further)."""
+    ok = wait_for_pixel_in(screenshot, *p.on_screen(corner, (1, 20)), PANEL) \
+        and wait_for_pixel_in(screenshot, *p.on_screen(corner, (p.SIZE - 2, p.SIZE - 20)), PANEL)
+    shot = screenshot()
+    return ok and near(shot(*p.on_screen(corner, (-1, 20))), DESKTOP) \
+        and near(shot(*p.on_screen(corner, (p.SIZE, p.SIZE - 20))), DESKTOP)
+
+
+def two_outputs():
+    """Two outputs side by side, the second at scale 2; the program started
+    without SWAYSOCK, as a launcher may start it."""
+    process = children.start([program], env={k: v for k, v in os.environ.items() if k != "SWAYSOCK"})
+    corner = ((1024 - p.SIZE) // 2, (768 - p.SIZE) // 2)
+    check(panel_at(first_output, corner), "the panel starts in the middle of the first output")
+
+    corner = drag(corner, (700, 0))
+    on_second = (corner[0] - 1024, corner[1])
+    check(panel_at(second_output, corner), "dragged onto the second output, it lands by the pointer's offset")
+    check(near(first_output()(1020, corner[1] + 100), DESKTOP), "and leaves the first one")
+    _, device = output_shot("HEADLESS-2", 1024, 2)
+    row = [x for x in range(2048) if near(device(x, (corner[1] + 112) * 2), PANEL)]
+    column = [y for y in range(1536) if near(device((on_second[0] + 20) * 2, y), PANEL)]
+    size = (row[-1] - row[0] + 1 if row else 0, column[-1] - column[0] + 1 if column else 0)
+    check(size == (450, 450), "there it is 450 x 450 device pixels, sharp at scale 2: %d x %d" % size)
+
+    corner = drag(corner, (-700, 0))
+    check(panel_at(first_output, corner), "dragged back, it returns to the first output")
+
+    corner = drag(corner, (700, 60))
+    check(panel_at(second_output, corner), "and across again")
+    pointer.click(*p.on_screen(corner, p.ADD))
+    pointer.click(*p.on_screen(corner, p.ADD))
+    check(wait_for_pixel_in(second_output, *p.on_screen(corner, p.QUARTER_PAST), p.WHITE), "✚ works there")
+    pointer.click(*p.on_screen(corner, p.CLEAR))
+    check(wait_for_pixel_in(second_output, *p.on_screen(corner, p.QUARTER_PAST), TRACK), "〇 works there")
+    # The second output's workspace takes the next window once clicked.
+    pointer.click(2000, 700)
+    panel_stays_above(process, corner[0] - 1024, corner[1], Shifted(1024),
+                      lambda: output_shot("HEADLESS-2", 0, 2)[0],
+                      lambda: subprocess.run(["wtype", "-k", "Tab", "-k", "space"]), drag=(250, -150))
+
+
 def scaled():
     """At scale 2 the panel takes 450 x 450 device pixels, drawn sharp."""
     process = children.start([program])
@@ -184,7 +272,8 @@ def scaled():
     process.kill()
 
 
-pointer = VirtualPointer(1024, 768)
+# The layout's size: the virtual pointer's absolute motion spans it.
+pointer = VirtualPointer(2048 if mode == "outputs" else 1024, 768)
 with Children() as children:
     # A keyboard from the start: a program gets its keyboard when the seat
     # first has one, and keys typed before that are lost. wtype's keyboard
@@ -195,6 +284,8 @@ with Children() as children:
         as_window()
     elif mode == "window":
         as_window()
+    elif mode == "outputs":
+        two_outputs()
     else:
         scaled()
 
