@@ -105,6 +105,10 @@ LayerSurfaceMover::LayerSurfaceMover(QWidget &window)
     // First in the middle of the primary output.
     placeOn(QGuiApplication::primaryScreen(), middle(QGuiApplication::primaryScreen()));
     connect(qApp, &QGuiApplication::screenRemoved, this, &LayerSurfaceMover::screenRemoved);
+    connect(window.windowHandle(), &QWindow::visibleChanged, this, &LayerSurfaceMover::visibilityChanged);
+    // The compositor's closing a layer surface (its output went away) is no
+    // reason to end: × quits explicitly.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
 
     // The seat and the relative pointer, bound on a queue of their own and
     // then handed to Qt's, whose dispatch calls them in order with the rest.
@@ -195,8 +199,10 @@ void LayerSurfaceMover::placeOn(QScreen *screen, QPoint corner)
     if (moved) {
         layer->setDesiredOutput(screen);
         if (window.isVisible()) {
+            replacing = true;
             window.hide();
             window.show();
+            replacing = false;
         }
     }
 }
@@ -244,11 +250,26 @@ void LayerSurfaceMover::release(QWidget & /*window*/)
 }
 
 // The output went away with the panel on it: the panel comes back in the
-// middle of the primary one.
+// middle of the primary one. The compositor closes a layer surface whose
+// output is gone, so the panel is shown again too.
+void LayerSurfaceMover::comeBack()
+{
+    QScreen *screen = output && QGuiApplication::screens().contains(output)
+            ? output
+            : QGuiApplication::primaryScreen();
+    output = nullptr;
+    placeOn(screen, middle(screen));
+    window.show();
+}
+
 void LayerSurfaceMover::screenRemoved(QScreen *screen)
 {
-    if (screen != output)
-        return;
-    output = nullptr;
-    placeOn(QGuiApplication::primaryScreen(), middle(QGuiApplication::primaryScreen()));
+    if (screen == output)
+        comeBack();
+}
+
+void LayerSurfaceMover::visibilityChanged(bool visible)
+{
+    if (!visible && !replacing)
+        QMetaObject::invokeMethod(this, &LayerSurfaceMover::comeBack, Qt::QueuedConnection);
 }

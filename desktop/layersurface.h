@@ -49,6 +49,8 @@ private:
     QPoint middle(QScreen *screen) const;
     void placeOn(QScreen *screen, QPoint corner);
     void screenRemoved(QScreen *screen);
+    void visibilityChanged(bool visible);
+    void comeBack();
 
     QWidget &window;
     LayerShellQt::Window *layer = nullptr;
@@ -58,6 +60,7 @@ private:
     QPointF way; // the pointer's motion since the press
     int relativeMoves = 0;
     bool dragging = false;
+    bool replacing = false; // hidden and shown again on another output
 
     wl_seat *seat = nullptr;
     wl_pointer *pointer = nullptr;

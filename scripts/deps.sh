@@ -6,13 +6,14 @@
 set -euo pipefail
 
 purpose=${1:-run}
-packages=(cmake g++ make pkg-config qtbase5-dev qtwayland5 libwayland-dev liblayershellqtinterface-dev layer-shell-qt
+packages=(cmake g++ make pkg-config qtbase5-dev qtbase5-private-dev qtwayland5 libwayland-dev wayland-protocols
+          liblayershellqtinterface-dev layer-shell-qt
           fonts-wqy-zenhei fonts-noto-color-emoji)
 case "$purpose" in
 test)
     packages+=(qt6-base-dev xvfb xauth xdotool x11-utils x11-xserver-utils openbox xcompmgr feh python3 icewm xfwm4
                desktop-file-utils appstream at-spi2-core python3-pyatspi dbus orca speech-dispatcher
-               sway grim wtype gir1.2-gtk-3.0 kwin-wayland qtwayland5 qt6-wayland
+               sway grim wtype gir1.2-gtk-3.0 kwin-wayland libkf5screen-bin qtwayland5 qt6-wayland
                g++-mingw-w64-x86-64-posix wine wine64 nsis zip icoutils
                build-essential dpkg-dev debhelper lintian mmdebstrap imagemagick git
                libxcb1-dev libxcb-damage0-dev libxcb-res0-dev qtbase5-examples) ;;

@@ -21,6 +21,28 @@ def burst(pointer, start, way, moves=20):
         time.sleep(0.002)
 
 
+def flick(pointer, corner, way):
+    """Drags the panel by its body in a quick flick; returns where its
+    corner is to be."""
+    start = p.on_screen(corner, p.BODY)
+    pointer.move_to(*start)
+    pointer.button(True)
+    burst(pointer, start, way)
+    pointer.button(False)
+    return corner[0] + way[0], corner[1] + way[1]
+
+
+def panel_at(screenshot, corner, beneath):
+    """Whether the panel lies exactly at the corner over what is beneath:
+    its first and last columns, beside the rounded corners, and no further."""
+    panel = p.panel_over(beneath)
+    ok = wait_for_pixel(screenshot, *p.on_screen(corner, (1, 20)), panel) \
+        and wait_for_pixel(screenshot, *p.on_screen(corner, (p.SIZE - 2, p.SIZE - 20)), panel)
+    shot = screenshot()
+    return ok and near(shot(*p.on_screen(corner, (-1, 20))), beneath) \
+        and near(shot(*p.on_screen(corner, (p.SIZE, p.SIZE - 20))), beneath)
+
+
 def left_edge(shot, x, y, colour, reach=400):
     """Where a panel's left edge nearest x lies on row y, or None."""
     for d in sorted(range(-reach, reach), key=abs):
@@ -52,15 +74,8 @@ def panel_stays_above(process, x, y, pointer, screenshot, tab_then_space, drag=(
 
         # A quick flick by the panel's body: 20 moves 2 ms apart, faster
         # than the compositor draws, leave the grabbed point under the pointer.
-        pointer.move_to(*at(p.BODY))
-        pointer.button(True)
-        burst(pointer, at(p.BODY), drag)
-        pointer.button(False)
-        x, y = x + drag[0], y + drag[1]
-        # Beside the rounded corners, the panel's first and last columns.
-        exact = (wait_for_pixel(screenshot, *at((1, 20)), panel) and near(screenshot()(*at((-1, 20))), RED)
-                 and wait_for_pixel(screenshot, *at((p.SIZE - 2, p.SIZE - 20)), panel)
-                 and near(screenshot()(*at((p.SIZE, p.SIZE - 20))), RED))
+        x, y = flick(pointer, (x, y), drag)
+        exact = panel_at(screenshot, (x, y), RED)
         check(exact, "a quick drag moves the panel by the pointer's offset, to the pixel: %s"
               % ("yes" if exact else "its left edge is at %s" % left_edge(screenshot(), *at((0, 20)), panel)))
         check(near(screenshot()(*at((-3, 100))), RED), "the other window shows where the panel was")

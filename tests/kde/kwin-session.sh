@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # Runs kwin.py against a program in a throw-away KDE Plasma compositor: KWin
 # on Wayland, virtual (headless), on D-Bus buses of its own.
-#   kwin-session.sh WATER_COUNTER
+#   kwin-session.sh WATER_COUNTER [outputs]
+# With outputs, two outputs side by side.
 # KWin's binary carries a file capability that exec refuses in a sandbox; a
 # plain copy runs. The environment lets the test use KWin's fake input and
 # screenshots without the permissions a desktop file would grant.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../harness/session.sh"
+outputs=1
+[ "${2:-}" = outputs ] && outputs=2
 harness_begin
 harness_buses
 
@@ -16,10 +19,10 @@ mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR=$work/runtime HOME=$work XDG_CONFIG_HOME=$work/config
 unset DISPLAY WAYLAND_DISPLAY
 KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 QT_QPA_PLATFORM=offscreen \
-    harness_start kwin "$work/kwin_wayland" --virtual --width 1280 --height 800 --no-lockscreen \
+    harness_start kwin "$work/kwin_wayland" --virtual --output-count "$outputs" --width 1280 --height 800 --no-lockscreen \
     --socket wayland-kwin
 harness_wait "KWin's socket and screenshot interface" 30 sh -c \
     'test -S "$XDG_RUNTIME_DIR/wayland-kwin" && gdbus introspect --session --dest org.kde.KWin --object-path /org/kde/KWin/ScreenShot2'
 
 export WAYLAND_DISPLAY=wayland-kwin XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=KDE
-harness_run /usr/bin/python3 "$here/kwin.py" "$(realpath "$1")"
+harness_run /usr/bin/python3 "$here/kwin.py" "$(realpath "$1")" "${2:-}"

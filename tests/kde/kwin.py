@@ -11,13 +11,14 @@ Prints 'N passed, N failed'.
 
 import os
 import struct
+import subprocess
 import sys
 
 import gi
 
 from harness import panel as p
-from harness.above import panel_stays_above
-from harness.checks import check, finish
+from harness.above import flick, panel_at, panel_stays_above
+from harness.checks import check, exit_status, finish
 from harness.children import Children
 from harness.screen import wait_for_pixel
 from harness.wire import BUTTON_LEFT, WaylandClient
@@ -26,6 +27,7 @@ gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
 
 program = sys.argv[1]
+mode = sys.argv[2] if len(sys.argv) > 2 else ""
 WIDTH, HEIGHT = 1280, 800
 KEY_TAB, KEY_SPACE = 15, 57  # evdev codes
 
@@ -90,14 +92,41 @@ def screenshot():
     return at
 
 
+def two_outputs(process, corner):
+    """Across to the second output (to the right of the first) and back; and
+    brought back when the output it is on goes away."""
+    corner = flick(pointer, corner, (900, 40))
+    check(panel_at(screenshot, corner, p.BLACK), "dragged onto the second output, it lands by the pointer's offset")
+    corner = flick(pointer, corner, (-900, -40))
+    check(panel_at(screenshot, corner, p.BLACK), "dragged back, it returns to the first output")
+    corner = flick(pointer, corner, (900, 0))
+    check(panel_at(screenshot, corner, p.BLACK), "and across again")
+    pointer.click(*p.on_screen(corner, p.ADD))
+    check(wait_for_pixel(screenshot, *p.on_screen(corner, p.FIRST_EIGHTH), p.WHITE), "✚ works there")
+    subprocess.run(["kscreen-doctor", "output.Virtual-1.disable"], capture_output=True)
+    middle = ((WIDTH - p.SIZE) // 2, (HEIGHT - p.SIZE) // 2)
+    check(panel_at(screenshot, middle, p.BLACK), "its output unplugged, the panel comes back whole on the other")
+    check(process.poll() is None, "and the program goes on")
+    # KWin put the pointer somewhere on the remaining output.
+    pointer.at = None
+    check(wait_for_pixel(screenshot, *p.on_screen(middle, p.FIRST_EIGHTH), p.WHITE), "with its count")
+    pointer.click(*p.on_screen(middle, p.CLOSE))
+    status = exit_status(process)
+    check(status == 0, "× ends the program with status 0: %s" % status)
+
+
 pointer = FakeInput()
 with Children() as children:
     process = children.start([program])
     # A layer surface in the middle of the output.
     x, y = (WIDTH - p.SIZE) // 2, (HEIGHT - p.SIZE) // 2
-    check(wait_for_pixel(screenshot, *p.on_screen((x, y), p.TWELVE), p.track_over(p.BLACK)),
+    # A loaded machine may take seconds to start the program.
+    check(wait_for_pixel(screenshot, *p.on_screen((x, y), p.TWELVE), p.track_over(p.BLACK), 30),
           "the panel is drawn in the middle")
-    panel_stays_above(process, x, y, pointer, screenshot,
-                      lambda: (pointer.key(KEY_TAB), pointer.key(KEY_SPACE)))
+    if mode == "outputs":
+        two_outputs(process, (x, y))
+    else:
+        panel_stays_above(process, x, y, pointer, screenshot,
+                          lambda: (pointer.key(KEY_TAB), pointer.key(KEY_SPACE)))
 
 finish()

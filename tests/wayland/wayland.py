@@ -25,7 +25,7 @@ import sys
 import time
 
 from harness import panel as p
-from harness.above import burst, panel_stays_above
+from harness.above import flick, panel_at, panel_stays_above
 from harness.checks import check, exit_status, finish, wait_for
 from harness.children import Children
 from harness.screen import from_ppm, near
@@ -204,37 +204,16 @@ class Shifted:
         pointer.click(x + self.by, y)
 
 
-def drag(corner, way):
-    """Drags the panel by its body in a quick flick; returns where its
-    corner is to be."""
-    start = p.on_screen(corner, p.BODY)
-    pointer.move_to(*start)
-    pointer.button(True)
-    burst(pointer, start, way)
-    pointer.button(False)
-    return corner[0] + way[0], corner[1] + way[1]
-
-
-def panel_at(screenshot, corner):
-    """Whether the panel lies exactly at the corner (its first and last
-    columns beside the rounded corners, and no further)."""
-    ok = wait_for_pixel_in(screenshot, *p.on_screen(corner, (1, 20)), PANEL) \
-        and wait_for_pixel_in(screenshot, *p.on_screen(corner, (p.SIZE - 2, p.SIZE - 20)), PANEL)
-    shot = screenshot()
-    return ok and near(shot(*p.on_screen(corner, (-1, 20))), DESKTOP) \
-        and near(shot(*p.on_screen(corner, (p.SIZE, p.SIZE - 20))), DESKTOP)
-
-
 def two_outputs():
     """Two outputs side by side, the second at scale 2; the program started
     without SWAYSOCK, as a launcher may start it."""
     process = children.start([program], env={k: v for k, v in os.environ.items() if k != "SWAYSOCK"})
     corner = ((1024 - p.SIZE) // 2, (768 - p.SIZE) // 2)
-    check(panel_at(first_output, corner), "the panel starts in the middle of the first output")
+    check(panel_at(first_output, corner, DESKTOP), "the panel starts in the middle of the first output")
 
-    corner = drag(corner, (700, 0))
+    corner = flick(pointer, corner, (700, 0))
     on_second = (corner[0] - 1024, corner[1])
-    check(panel_at(second_output, corner), "dragged onto the second output, it lands by the pointer's offset")
+    check(panel_at(second_output, corner, DESKTOP), "dragged onto the second output, it lands by the pointer's offset")
     check(near(first_output()(1020, corner[1] + 100), DESKTOP), "and leaves the first one")
     _, device = output_shot("HEADLESS-2", 1024, 2)
     row = [x for x in range(2048) if near(device(x, (corner[1] + 112) * 2), PANEL)]
@@ -242,11 +221,11 @@ def two_outputs():
     size = (row[-1] - row[0] + 1 if row else 0, column[-1] - column[0] + 1 if column else 0)
     check(size == (450, 450), "there it is 450 x 450 device pixels, sharp at scale 2: %d x %d" % size)
 
-    corner = drag(corner, (-700, 0))
-    check(panel_at(first_output, corner), "dragged back, it returns to the first output")
+    corner = flick(pointer, corner, (-700, 0))
+    check(panel_at(first_output, corner, DESKTOP), "dragged back, it returns to the first output")
 
-    corner = drag(corner, (700, 60))
-    check(panel_at(second_output, corner), "and across again")
+    corner = flick(pointer, corner, (700, 60))
+    check(panel_at(second_output, corner, DESKTOP), "and across again")
     pointer.click(*p.on_screen(corner, p.ADD))
     pointer.click(*p.on_screen(corner, p.ADD))
     check(wait_for_pixel_in(second_output, *p.on_screen(corner, p.QUARTER_PAST), p.WHITE), "✚ works there")
