@@ -1,5 +1,6 @@
 #include "desktop.h"
 
+#include "keeponscreen.h"
 #include "panelmover.h"
 
 #include <QApplication>
@@ -135,11 +136,13 @@ std::unique_ptr<PanelMover> prepare(Kind kind, QWidget &window)
     if (kind == Kind::LayerShell && wayland)
         return std::make_unique<LayerSurfaceMover>(window);
 #else
-    Q_UNUSED(window)
+    Q_UNUSED(kind)
 #endif
-    // A Wayland client cannot place its own window: the compositor moves it.
+    // A Wayland client cannot place its own window: the compositor moves it,
+    // and brings it back from an output that went away.
     if (wayland)
         return std::make_unique<SystemMover>();
+    new KeepOnScreen(window);
     // Elsewhere the panel moves itself. So it does on GNOME's Xwayland:
     // Mutter's own move (startSystemMove) starts only once the request
     // reaches it, and misses a quick flick's first moves, or its release.

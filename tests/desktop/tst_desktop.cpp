@@ -98,6 +98,7 @@ private slots:
     void rightDragLeavesThePanel();
     void windowIsThePanel();
     void windowIsFramelessAndAbove();
+    void backOnTheScreenWhenItShrinks();
 
 private:
     // Screen pixel of a point given in the panel's logical pixels.
@@ -471,6 +472,30 @@ void TestDesktop::windowIsFramelessAndAbove()
     if (qgetenv("SESSION_WM") != "none")
         QVERIFY2(properties.contains("_NET_FRAME_EXTENTS(CARDINAL) = 0, 0, 0, 0"),
                  qPrintable(properties));
+}
+
+// The screen shrinks under the panel, as when the monitor it was on goes
+// away (what Xvfb allows: a smaller mode): it comes back whole.
+void TestDesktop::backOnTheScreenWhenItShrinks()
+{
+    if (qEnvironmentVariableIsSet("DESKTOP_TEST_PROGRAM"))
+        QSKIP("Windows brings windows back from a monitor that went away itself");
+    const auto xrandr = [](const QStringList &arguments) {
+        return QProcess::execute(QStringLiteral("xrandr"), arguments) == 0;
+    };
+    xdotool({"windowmove", "--sync", windowId, "700", "450"});
+    QTRY_VERIFY2(windowPosition() == QPoint(700, 450), qPrintable(where()));
+    const auto restore = qScopeGuard([&] {
+        xrandr({"--output", "screen", "--mode", "1024x768"});
+        xrandr({"--fb", "1024x768"});
+    });
+    QVERIFY(xrandr({"--newmode", "small", "10", "640", "0", "0", "640", "480", "0", "0", "480"})
+            || true);
+    QVERIFY(xrandr({"--addmode", "screen", "small"}));
+    QVERIFY(xrandr({"--output", "screen", "--mode", "small"}));
+    QVERIFY(xrandr({"--fb", "640x480"}));
+    const QRect screen(0, 0, 640, 480);
+    QTRY_VERIFY2_WITH_TIMEOUT(screen.contains(windowGeometry()), qPrintable(where()), 10000);
 }
 
 int main(int argc, char *argv[])
