@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QLibraryInfo>
 
+#ifdef HAVE_XWAYLAND_MOVER
+#include "xwaylandmover.h"
+#endif
 #ifdef HAVE_LAYER_SHELL
 #include "layersurface.h"
 
@@ -131,21 +134,24 @@ Kind setUp()
 
 std::unique_ptr<PanelMover> prepare(Kind kind, QWidget &window)
 {
+    Q_UNUSED(kind) // on Windows
     const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
 #ifdef HAVE_LAYER_SHELL
     if (kind == Kind::LayerShell && wayland)
         return std::make_unique<LayerSurfaceMover>(window);
-#else
-    Q_UNUSED(kind)
 #endif
     // A Wayland client cannot place its own window: the compositor moves it,
     // and brings it back from an output that went away.
     if (wayland)
         return std::make_unique<SystemMover>();
     new KeepOnScreen(window);
-    // Elsewhere the panel moves itself. So it does on GNOME's Xwayland:
-    // Mutter's own move (startSystemMove) starts only once the request
-    // reaches it, and misses a quick flick's first moves, or its release.
+#ifdef HAVE_XWAYLAND_MOVER
+    if (kind == Kind::GnomeXwayland && QGuiApplication::platformName() == QLatin1String("xcb"))
+        return std::make_unique<XwaylandMover>();
+#endif
+    // Elsewhere the panel moves itself. Not with Mutter's own move
+    // (startSystemMove) on GNOME: that starts only once the request reaches
+    // Mutter, and misses a quick flick's first moves, or its release.
     return nullptr;
 }
 

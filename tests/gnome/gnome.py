@@ -46,13 +46,7 @@ call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "R
 
 class RemoteDesktop:
     """Mutter's remote desktop session: relative pointer motion, kept here as
-    an absolute position from the top left corner; buttons; keys.
-
-    While the button is held over the panel, each move waits until the panel
-    has followed it and GNOME has drawn it there: GNOME gives an X11 window
-    the pointer relative to where it last drew the window, so a move that
-    overtakes the last one lands off by that one (as a hand's pace never
-    does). This driver alone keeps a hand's pace; the others flick."""
+    an absolute position from the top left corner; buttons; keys."""
 
     def __init__(self):
         self.path = call("org.gnome.Mutter.RemoteDesktop", "/org/gnome/Mutter/RemoteDesktop",
@@ -61,7 +55,6 @@ class RemoteDesktop:
         # Far beyond the corner: the pointer stops at it.
         self.session("NotifyPointerMotionRelative", GLib.Variant("(dd)", (-10 * WIDTH, -10 * HEIGHT)))
         self.x = self.y = 0
-        self.grab = None
 
     def session(self, method, args=None):
         call("org.gnome.Mutter.RemoteDesktop", self.path, "org.gnome.Mutter.RemoteDesktop.Session", method, args)
@@ -69,14 +62,9 @@ class RemoteDesktop:
     def move_to(self, x, y):
         self.session("NotifyPointerMotionRelative", GLib.Variant("(dd)", (x - self.x, y - self.y)))
         self.x, self.y = x, y
-        if self.grab:
-            (panel_x, panel_y), (from_x, from_y) = self.grab
-            wait_for(lambda: panel_position() == (panel_x + x - from_x, panel_y + y - from_y), 5)
-            screenshot()
 
     def button(self, pressed):
         self.session("NotifyPointerButton", GLib.Variant("(ib)", (BUTTON_LEFT, pressed)))
-        self.grab = pressed and (panel_position(), (self.x, self.y))
 
     def click(self, x, y):
         self.move_to(x, y)

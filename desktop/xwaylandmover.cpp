@@ -1,0 +1,114 @@
+#include "xwaylandmover.h"
+
+#include <QGuiApplication>
+#include <QWidget>
+
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+#include <QtGui/qguiapplication_platform.h>
+#else
+#include <qpa/qplatformnativeinterface.h>
+#endif
+
+#include <xcb/xcb.h>
+#include <xcb/xinput.h>
+
+namespace {
+
+xcb_connection_t *qtConnection()
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    auto *x11 = qApp->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+#else
+    return static_cast<xcb_connection_t *>(
+            QGuiApplication::platformNativeInterface()->nativeResourceForIntegration("connection"));
+#endif
+}
+
+double toDouble(const xcb_input_fp3232_t &value)
+{
+    return value.integral + value.frac / 4294967296.0;
+}
+
+} // namespace
+
+XwaylandMover::XwaylandMover()
+    : connection(qtConnection())
+{
+    if (!connection)
+        return;
+    const xcb_query_extension_reply_t *input = xcb_get_extension_data(connection, &xcb_input_id);
+    if (!input || !input->present)
+        return;
+    inputOpcode = input->major_opcode;
+    struct
+    {
+        xcb_input_event_mask_t head;
+        uint32_t bits;
+    } mask {{XCB_INPUT_DEVICE_ALL_MASTER, 1},
+            XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS};
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+    xcb_input_xi_select_events(connection, root, 1, &mask.head);
+    xcb_flush(connection);
+    qApp->installNativeEventFilter(this);
+}
+
+XwaylandMover::~XwaylandMover()
+{
+    if (qApp)
+        qApp->removeNativeEventFilter(this);
+}
+
+// Watches the pointer's raw motion, in the order the X server sent it, and
+// lets every event through.
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+bool XwaylandMover::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+#else
+bool XwaylandMover::nativeEventFilter(const QByteArray &eventType, void *message, long *)
+#endif
+{
+    if (eventType != "xcb_generic_event_t")
+        return false;
+    const auto *generic = static_cast<const xcb_ge_generic_event_t *>(message);
+    if ((generic->response_type & 0x7f) != XCB_GE_GENERIC || generic->extension != inputOpcode)
+        return false;
+    const auto *raw = static_cast<const xcb_input_raw_button_press_event_t *>(message);
+    if (generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS && raw->detail == 1) {
+        way = QPointF();
+        rawMoves = 0;
+    } else if (generic->event_type == XCB_INPUT_RAW_MOTION) {
+        const uint32_t *present = xcb_input_raw_button_press_valuator_mask(raw);
+        const xcb_input_fp3232_t *values = xcb_input_raw_button_press_axisvalues(raw);
+        // The values of the axes present, in order: x is axis 0, y axis 1.
+        QPointF delta;
+        int next = 0;
+        for (int axis = 0; axis < raw->valuators_len * 32 && axis < 2; ++axis) {
+            if (!(present[axis / 32] & (1u << (axis % 32))))
+                continue;
+            (axis == 0 ? delta.rx() : delta.ry()) = toDouble(values[next++]);
+        }
+        way += delta;
+        ++rawMoves;
+    }
+    return false;
+}
+
+bool XwaylandMover::press(QWidget &window, QPoint /*grab*/)
+{
+    pressCorner = window.pos();
+    dragging = true;
+    return true;
+}
+
+void XwaylandMover::moveBy(QWidget &window, QPoint offset)
+{
+    window.move(rawMoves ? pressCorner + way.toPoint() : window.pos() + offset);
+}
+
+// The last of the pointer's motion may have come after the last move.
+void XwaylandMover::release(QWidget &window)
+{
+    if (dragging && rawMoves)
+        window.move(pressCorner + way.toPoint());
+    dragging = false;
+}
