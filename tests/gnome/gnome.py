@@ -60,7 +60,11 @@ class RemoteDesktop:
         call("org.gnome.Mutter.RemoteDesktop", self.path, "org.gnome.Mutter.RemoteDesktop.Session", method, args)
 
     def move_to(self, x, y):
-        self.session("NotifyPointerMotionRelative", GLib.Variant("(dd)", (x - self.x, y - self.y)))
+        """Without waiting for Mutter: the calls after it, which wait, come
+        after it all the same."""
+        bus.call("org.gnome.Mutter.RemoteDesktop", self.path, "org.gnome.Mutter.RemoteDesktop.Session",
+                 "NotifyPointerMotionRelative", GLib.Variant("(dd)", (x - self.x, y - self.y)), None,
+                 Gio.DBusCallFlags.NONE, -1, None, None, None)
         self.x, self.y = x, y
 
     def button(self, pressed):

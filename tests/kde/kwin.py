@@ -49,9 +49,9 @@ class FakeInput(WaylandClient):
         else:
             self.send(self.input, 1, struct.pack("<ii", (x - self.at[0]) * 256, (y - self.at[1]) * 256))
         self.at = (x, y)
-        self.roundtrip()
 
     def button(self, pressed):
+        """After the moves sent before it, which go without waiting."""
         self.send(self.input, 2, struct.pack("<II", BUTTON_LEFT, 1 if pressed else 0))
         self.roundtrip()
 
