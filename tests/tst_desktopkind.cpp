@@ -19,6 +19,7 @@ private slots:
     void initTestCase();
     void choice_data();
     void choice();
+    void windows();
 
 private:
     // Where a Wayland client looks for the compositor's socket; none is there.
@@ -96,7 +97,8 @@ void TestDesktopKind::choice()
             qunsetenv(name);
     }
     Desktop::Facts facts = Desktop::facts();
-    QVERIFY(!facts.windows);
+    // The table is the desktops of Linux, wherever it runs.
+    facts.windows = false;
     // No compositor answers here: what it would offer is the table's.
     if (!facts.userPlatform) {
         facts.layerShellOffered = layerShellOffered;
@@ -106,6 +108,21 @@ void TestDesktopKind::choice()
     QCOMPARE(choice.kind, kind);
     const QString user = qEnvironmentVariable("QT_QPA_PLATFORM");
     QCOMPARE(choice.platform.isEmpty() ? user : QString::fromUtf8(choice.platform), platform);
+}
+
+// Windows is Windows, whatever its environment says.
+void TestDesktopKind::windows()
+{
+    Desktop::Facts facts;
+    facts.windows = true;
+    facts.waylandDisplay = true;
+    facts.currentDesktops = QStringList {"GNOME"};
+    const Desktop::Choice choice = Desktop::choose(facts);
+    QCOMPARE(choice.kind, Kind::Windows);
+    QVERIFY(choice.platform.isEmpty());
+#ifdef Q_OS_WIN
+    QVERIFY(Desktop::facts().windows);
+#endif
 }
 
 QTEST_GUILESS_MAIN(TestDesktopKind)
