@@ -100,15 +100,21 @@ bool XwaylandMover::press(QWidget &window, QPoint /*grab*/)
     return true;
 }
 
+// The X server's motion is in device pixels; the window moves in Qt's.
+QPoint XwaylandMover::corner(const QWidget &window) const
+{
+    return pressCorner + (way / window.devicePixelRatioF()).toPoint();
+}
+
 void XwaylandMover::moveBy(QWidget &window, QPoint offset)
 {
-    window.move(rawMoves ? pressCorner + way.toPoint() : window.pos() + offset);
+    window.move(rawMoves ? corner(window) : window.pos() + offset);
 }
 
 // The last of the pointer's motion may have come after the last move.
 void XwaylandMover::release(QWidget &window)
 {
     if (dragging && rawMoves)
-        window.move(pressCorner + way.toPoint());
+        window.move(corner(window));
     dragging = false;
 }

@@ -31,6 +31,8 @@ public:
 #endif
 
 private:
+    QPoint corner(const QWidget &window) const;
+
     xcb_connection_t *connection = nullptr;
     uint8_t inputOpcode = 0;
     QPoint pressCorner;

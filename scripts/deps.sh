@@ -26,7 +26,7 @@ esac
 # Without what they recommend: GNOME Shell's would bring a display manager and
 # the rest of the desktop, which the tests do not need.
 lean=()
-[ "$purpose" = test ] && lean=(gnome-shell xwayland)
+[ "$purpose" = test ] && lean=(gnome-shell gnome-settings-daemon xwayland)
 
 missing() {
     for package in "$@"; do

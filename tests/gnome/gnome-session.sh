@@ -1,17 +1,26 @@
 #!/usr/bin/env bash
 # Runs gnome.py against a program in a throw-away GNOME Shell: headless, on
 # Wayland with a virtual monitor, on D-Bus buses of its own.
-#   gnome-session.sh WATER_COUNTER
+#   gnome-session.sh WATER_COUNTER [scaled]
+# With scaled, the monitor's scale is 2 and gnome-settings-daemon's XSETTINGS
+# run, as in every GNOME session: Xwayland's Xft.dpi is then 192.
 # It runs as whoever runs this, root in CI (the shell then says so in a
 # notification).
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../harness/session.sh"
 harness_begin
-harness_buses
-
+# Before the buses: the settings service they start keeps its settings there.
 export HOME=$work XDG_CONFIG_HOME=$work/config
 unset DISPLAY WAYLAND_DISPLAY XAUTHORITY
+harness_buses
+
+monitor=1280x800
+if [ "${2:-}" = scaled ]; then
+    monitor=2560x1600
+    gsettings set org.gnome.desktop.interface scaling-factor 2
+    export HARNESS_SCALE=2
+fi
 
 # A plain background. With the default picture, which the shell loads while
 # it starts, its start-up fork (below) hangs more often.
@@ -46,7 +55,7 @@ for attempt in 1 2 3; do
     # A runtime folder of its own, free of an earlier shell's sockets.
     export XDG_RUNTIME_DIR=$work/runtime-$attempt
     mkdir -m 700 "$XDG_RUNTIME_DIR"
-    harness_start "shell-$attempt" gnome-shell --headless --wayland --virtual-monitor 1280x800
+    harness_start "shell-$attempt" gnome-shell --headless --wayland --virtual-monitor "$monitor"
     shell=$(harness_pid "shell-$attempt")
     deadline=$((SECONDS + 60))
     until shell_ready "shell-$attempt" "$shell" >/dev/null 2>&1; do
@@ -67,4 +76,8 @@ shell_ready "shell-$attempt" "$shell" >/dev/null 2>&1 || { harness_log "GNOME Sh
 export DISPLAY=$(xwayland_display "$shell")
 export XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* | head -n 1)
 export WAYLAND_DISPLAY=wayland-0 XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME
-harness_run /usr/bin/python3 "$here/gnome.py" "$(realpath "$1")"
+if [ "${2:-}" = scaled ]; then
+    harness_start xsettings /usr/libexec/gsd-xsettings
+    harness_wait "gsd-xsettings' Xft.dpi of 192" 30 sh -c 'xrdb -query | grep -q "^Xft.dpi:[[:space:]]*192"'
+fi
+harness_run /usr/bin/python3 "$here/gnome.py" "$(realpath "$1")" "${2:-}"

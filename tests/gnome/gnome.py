@@ -17,6 +17,7 @@ import tempfile
 
 import gi
 
+from harness import panel as p
 from harness.above import panel_stays_above
 from harness.checks import check, finish, wait_for
 from harness.children import Children
@@ -28,7 +29,9 @@ gi.require_version("GdkPixbuf", "2.0")
 from gi.repository import GdkPixbuf, Gio, GLib  # noqa: E402
 
 program = sys.argv[1]
-WIDTH, HEIGHT = 1280, 800
+scaled = sys.argv[2:] == ["scaled"]
+# The screen's own pixels: at scale 2 GNOME shows X11 windows unscaled.
+WIDTH, HEIGHT = (2560, 1600) if scaled else (1280, 800)
 KEY_ESCAPE, KEY_TAB, KEY_SPACE = 1, 15, 57  # evdev codes
 
 bus = Gio.bus_get_sync(Gio.BusType.SESSION)
@@ -62,8 +65,10 @@ class RemoteDesktop:
     def move_to(self, x, y):
         """Without waiting for Mutter: the calls after it, which wait, come
         after it all the same."""
+        # In the screen's pixels here; Mutter takes motion in logical ones.
+        way = ((x - self.x) / p.SCALE, (y - self.y) / p.SCALE)
         bus.call("org.gnome.Mutter.RemoteDesktop", self.path, "org.gnome.Mutter.RemoteDesktop.Session",
-                 "NotifyPointerMotionRelative", GLib.Variant("(dd)", (x - self.x, y - self.y)), None,
+                 "NotifyPointerMotionRelative", GLib.Variant("(dd)", way), None,
                  Gio.DBusCallFlags.NONE, -1, None, None, None)
         self.x, self.y = x, y
 
@@ -100,12 +105,11 @@ def overview_active():
                 GLib.Variant("(ss)", ("org.gnome.Shell", "OverviewActive")), "(v)").unpack()[0]
 
 
-def panel_position():
-    """The panel's top left corner as the X server has it, or None: GNOME
-    places a new X11 window itself."""
+def panel_geometry():
+    """The panel's window as the X server has it, or None: GNOME places a
+    new X11 window itself."""
     window = find_window(classname="water-counter")
-    found = window and geometry(window)
-    return found[:2] if found else None
+    return window and geometry(window)
 
 
 pointer = RemoteDesktop()
@@ -114,11 +118,13 @@ pointer.key(KEY_ESCAPE)
 check(wait_for(lambda: not overview_active(), 10), "Escape leaves the overview")
 with Children() as children:
     process = children.start([program], env={k: v for k, v in os.environ.items() if k != "QT_QPA_PLATFORM"})
-    position = panel_position()
-    if check(position is not None, "the panel is an X11 window, through Xwayland"):
+    found = panel_geometry()
+    if check(found is not None, "the panel is an X11 window, through Xwayland"):
+        size = 225 * p.SCALE
+        check(found[2:] == (size, size), "it is %d x %d pixels: %s x %s" % (size, size, *found[2:]))
         # The other window's point clear of the panel, and the drag, keep
         # away from the top bar and the notifications under it.
-        panel_stays_above(process, *position, pointer, screenshot,
+        panel_stays_above(process, *found[:2], pointer, screenshot,
                           lambda: (pointer.key(KEY_TAB), pointer.key(KEY_SPACE)),
                           drag=(400, 200), clear=(WIDTH - 80, HEIGHT - 100))
 

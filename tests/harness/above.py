@@ -40,14 +40,15 @@ def panel_at(screenshot, corner, beneath):
     if not wait_for_pixel(screenshot, *p.on_screen(corner, p.EDGE), panel):
         return False
     shot = screenshot()
-    x, y = corner
-    left = next((x + d for d in (0, -1, 1) if near(shot(x + d, y + 20), panel)
-                 and near(shot(x + d - 1, y + 20), beneath)), None)
-    top = next((y + d for d in (0, -1, 1) if near(shot(x + 112, y + d), panel)
-                and near(shot(x + 112, y + d - 1), beneath)), None)
+    (x, row), (column, y) = p.on_screen(corner, (0, 20)), p.on_screen(corner, (112, 0))
+    near_by = sorted(range(-p.SCALE, p.SCALE + 1), key=abs)
+    left = next((x + d for d in near_by if near(shot(x + d, row), panel)
+                 and near(shot(x + d - 1, row), beneath)), None)
+    top = next((y + d for d in near_by if near(shot(column, y + d), panel)
+                and near(shot(column, y + d - 1), beneath)), None)
     if left is None or top is None:
         print("       the panel's corner is not within a pixel of %s: left edge %s, top edge %s"
-              % (corner, left_edge(shot, x, y + 20, panel), top), flush=True)
+              % (corner, left_edge(shot, x, row, panel), top), flush=True)
     return left is not None and top is not None
 
 

@@ -5,6 +5,7 @@ corner, and the colours it shows over what lies beneath.
 """
 
 import math
+import os
 import sys
 
 from harness.screen import over
@@ -26,9 +27,15 @@ FIRST_EIGHTH = on_ring(45)  # the end of the first cup's arc
 QUARTER_PAST = on_ring(90)  # 3 o'clock: covered from two cups on
 EDGE = (5, 112)  # the panel's left edge, clear of everything drawn on it
 
+# Device pixels to a logical one where the screen is scaled and the test
+# works in device pixels (GNOME at scale 2 through Xwayland).
+SCALE = int(os.environ.get("HARNESS_SCALE", "1"))
+
+
 def on_screen(corner, point, dx=0, dy=0):
-    """A point of the panel on the screen, given the panel's corner there."""
-    return corner[0] + point[0] + dx, corner[1] + point[1] + dy
+    """A point of the panel on the screen, given the panel's corner there;
+    dx and dy in the screen's pixels."""
+    return corner[0] + point[0] * SCALE + dx, corner[1] + point[1] * SCALE + dy
 
 
 BLACK, WHITE = (0, 0, 0), (255, 255, 255)

@@ -12,12 +12,13 @@ here=$(cd "$(dirname "$0")" && pwd)
 outputs=1
 [ "${2:-}" = outputs ] && outputs=2
 harness_begin
+mkdir -m 700 "$work/runtime"
+# Before the buses, so that what they start keeps its settings there too.
+export XDG_RUNTIME_DIR=$work/runtime HOME=$work XDG_CONFIG_HOME=$work/config
+unset DISPLAY WAYLAND_DISPLAY
 harness_buses
 
 cp "$(command -v kwin_wayland)" "$work/kwin_wayland"
-mkdir -m 700 "$work/runtime"
-export XDG_RUNTIME_DIR=$work/runtime HOME=$work XDG_CONFIG_HOME=$work/config
-unset DISPLAY WAYLAND_DISPLAY
 KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 QT_QPA_PLATFORM=offscreen \
     harness_start kwin "$work/kwin_wayland" --virtual --output-count "$outputs" --width 1280 --height 800 --no-lockscreen \
     --socket wayland-kwin
