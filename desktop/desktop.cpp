@@ -4,8 +4,6 @@
 #include "panelmover.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QLibraryInfo>
 
 #ifdef HAVE_XWAYLAND_MOVER
 #include "xwaylandmover.h"
@@ -14,6 +12,8 @@
 #include "layersurface.h"
 
 #include <LayerShellQt/shell.h>
+#include <QDir>
+#include <QLibraryInfo>
 #include <wayland-client.h>
 
 #include <cstring>
@@ -45,7 +45,6 @@ bool compositorOffersLayerShell()
     wl_display_disconnect(display);
     return offered;
 }
-#endif
 
 // LayerShellQt's shell plugin for Qt (Debian's layer-shell-qt, which its
 // library only recommends): without it a layer surface would never show.
@@ -55,6 +54,7 @@ bool layerShellPluginInstalled()
                       + QStringLiteral("/wayland-shell-integration"));
     return !shells.entryList({QStringLiteral("*layer-shell*")}, QDir::Files).isEmpty();
 }
+#endif
 
 } // namespace
 

@@ -489,8 +489,7 @@ void TestDesktop::backOnTheScreenWhenItShrinks()
         xrandr({"--output", "screen", "--mode", "1024x768"});
         xrandr({"--fb", "1024x768"});
     });
-    QVERIFY(xrandr({"--newmode", "small", "10", "640", "0", "0", "640", "480", "0", "0", "480"})
-            || true);
+    xrandr({"--newmode", "small", "10", "640", "0", "0", "640", "480", "0", "0", "480"});
     QVERIFY(xrandr({"--addmode", "screen", "small"}));
     QVERIFY(xrandr({"--output", "screen", "--mode", "small"}));
     QVERIFY(xrandr({"--fb", "640x480"}));
