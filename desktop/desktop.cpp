@@ -24,36 +24,36 @@ namespace Desktop {
 namespace {
 
 #ifdef HAVE_LAYER_SHELL
-// Asks the compositor before Qt connects: a window made a layer surface on a
-// compositor without the protocol would never show.
-bool compositorOffersLayerShell()
-{
-    wl_display *display = wl_display_connect(nullptr);
-    if (!display)
-        return false;
-    bool offered = false;
-    static const wl_registry_listener listener {
-            [](void *data, wl_registry *, uint32_t, const char *interface, uint32_t) {
-                if (std::strcmp(interface, "zwlr_layer_shell_v1") == 0)
-                    *static_cast<bool *>(data) = true;
-            },
-            [](void *, wl_registry *, uint32_t) {}};
-    wl_registry *registry = wl_display_get_registry(display);
-    wl_registry_add_listener(registry, &listener, &offered);
-    wl_display_roundtrip(display);
-    wl_registry_destroy(registry);
-    wl_display_disconnect(display);
-    return offered;
-}
+    // Asks the compositor before Qt connects: a window made a layer surface on a
+    // compositor without the protocol would never show.
+    bool compositorOffersLayerShell()
+    {
+        wl_display *display = wl_display_connect(nullptr);
+        if (!display)
+            return false;
+        bool offered = false;
+        static const wl_registry_listener listener {
+                [](void *data, wl_registry *, uint32_t, const char *interface, uint32_t) {
+                    if (std::strcmp(interface, "zwlr_layer_shell_v1") == 0)
+                        *static_cast<bool *>(data) = true;
+                },
+                [](void *, wl_registry *, uint32_t) {}};
+        wl_registry *registry = wl_display_get_registry(display);
+        wl_registry_add_listener(registry, &listener, &offered);
+        wl_display_roundtrip(display);
+        wl_registry_destroy(registry);
+        wl_display_disconnect(display);
+        return offered;
+    }
 
-// LayerShellQt's shell plugin for Qt (Debian's layer-shell-qt, which its
-// library only recommends): without it a layer surface would never show.
-bool layerShellPluginInstalled()
-{
-    const QDir shells(QLibraryInfo::location(QLibraryInfo::PluginsPath)
-                      + QStringLiteral("/wayland-shell-integration"));
-    return !shells.entryList({QStringLiteral("*layer-shell*")}, QDir::Files).isEmpty();
-}
+    // LayerShellQt's shell plugin for Qt (Debian's layer-shell-qt, which its
+    // library only recommends): without it a layer surface would never show.
+    bool layerShellPluginInstalled()
+    {
+        const QDir shells(QLibraryInfo::location(QLibraryInfo::PluginsPath)
+                          + QStringLiteral("/wayland-shell-integration"));
+        return !shells.entryList({QStringLiteral("*layer-shell*")}, QDir::Files).isEmpty();
+    }
 #endif
 
 } // namespace

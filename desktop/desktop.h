@@ -16,10 +16,10 @@ class QWidget;
 namespace Desktop {
 
 enum class Kind {
-    X11, // an X11 window manager: the panel moves itself
+    X11,           // an X11 window manager: the panel moves itself
     GnomeXwayland, // GNOME on Wayland, which keeps only X11 windows above
-    LayerShell, // a compositor with the layer shell (sway, KDE Plasma)
-    Wayland, // any other Wayland compositor: an ordinary window
+    LayerShell,    // a compositor with the layer shell (sway, KDE Plasma)
+    Wayland,       // any other Wayland compositor: an ordinary window
     Windows,
 };
 
@@ -27,12 +27,12 @@ enum class Kind {
 struct Facts
 {
     bool windows = false;
-    bool userPlatform = false; // QT_QPA_PLATFORM or QT_WAYLAND_SHELL_INTEGRATION set
+    bool userPlatform = false;   // QT_QPA_PLATFORM or QT_WAYLAND_SHELL_INTEGRATION set
     QByteArray userPlatformName; // QT_QPA_PLATFORM
     bool waylandDisplay = false;
     bool x11Display = false;
-    QStringList currentDesktops; // XDG_CURRENT_DESKTOP
-    bool layerShellOffered = false; // the compositor announces zwlr_layer_shell_v1
+    QStringList currentDesktops;            // XDG_CURRENT_DESKTOP
+    bool layerShellOffered = false;         // the compositor announces zwlr_layer_shell_v1
     bool layerShellPluginInstalled = false; // Qt's layer-shell shell integration
 };
 

@@ -41,11 +41,11 @@ const wl_registry_listener registryListener {
         },
         [](void *, wl_registry *, uint32_t) {}};
 
-const wl_seat_listener seatListener {
-        [](void *data, wl_seat *, uint32_t capabilities) {
-            static_cast<LayerSurfaceMover *>(data)->seatCapabilities(capabilities);
-        },
-        [](void *, wl_seat *, const char *) {}};
+const wl_seat_listener seatListener {[](void *data, wl_seat *, uint32_t capabilities) {
+                                         static_cast<LayerSurfaceMover *>(data)->seatCapabilities(
+                                                 capabilities);
+                                     },
+                                     [](void *, wl_seat *, const char *) {}};
 
 // Only the button matters here; Qt's own pointer serves everything else.
 const wl_pointer_listener pointerListener {
@@ -62,12 +62,12 @@ const wl_pointer_listener pointerListener {
         [](void *, wl_pointer *, uint32_t, int32_t) {},
         [](void *, wl_pointer *, uint32_t, int32_t) {}};
 
-const zwp_relative_pointer_v1_listener relativeListener {
-        [](void *data, zwp_relative_pointer_v1 *, uint32_t, uint32_t, wl_fixed_t dx, wl_fixed_t dy,
-           wl_fixed_t, wl_fixed_t) {
-            static_cast<LayerSurfaceMover *>(data)->relativeMotion(wl_fixed_to_double(dx),
-                                                                     wl_fixed_to_double(dy));
-        }};
+const zwp_relative_pointer_v1_listener relativeListener {[](void *data, zwp_relative_pointer_v1 *,
+                                                            uint32_t, uint32_t, wl_fixed_t dx,
+                                                            wl_fixed_t dy, wl_fixed_t, wl_fixed_t) {
+    static_cast<LayerSurfaceMover *>(data)->relativeMotion(wl_fixed_to_double(dx),
+                                                           wl_fixed_to_double(dy));
+}};
 
 wl_display *qtDisplay()
 {
@@ -105,7 +105,8 @@ LayerSurfaceMover::LayerSurfaceMover(QWidget &window)
     // First in the middle of the primary output.
     placeOn(QGuiApplication::primaryScreen(), middle(QGuiApplication::primaryScreen()));
     connect(qApp, &QGuiApplication::screenRemoved, this, &LayerSurfaceMover::screenRemoved);
-    connect(window.windowHandle(), &QWindow::visibleChanged, this, &LayerSurfaceMover::visibilityChanged);
+    connect(window.windowHandle(), &QWindow::visibleChanged, this,
+            &LayerSurfaceMover::visibilityChanged);
     // The compositor's closing a layer surface (its output went away) is no
     // reason to end: × quits explicitly.
     QGuiApplication::setQuitOnLastWindowClosed(false);
@@ -155,7 +156,8 @@ void LayerSurfaceMover::seatCapabilities(uint32_t capabilities)
         pointer = wl_seat_get_pointer(seat);
         wl_pointer_add_listener(pointer, &pointerListener, this);
         if (relativeManager) {
-            relative = zwp_relative_pointer_manager_v1_get_relative_pointer(relativeManager, pointer);
+            relative =
+                    zwp_relative_pointer_manager_v1_get_relative_pointer(relativeManager, pointer);
             zwp_relative_pointer_v1_add_listener(relative, &relativeListener, this);
         }
     } else if (!hasPointer && pointer) {
@@ -193,7 +195,8 @@ void LayerSurfaceMover::placeOn(QScreen *screen, QPoint corner)
 {
     const bool moved = screen != output;
     output = screen;
-    const QPoint at = inside(screen->geometry(), corner, window.size()) - screen->geometry().topLeft();
+    const QPoint at =
+            inside(screen->geometry(), corner, window.size()) - screen->geometry().topLeft();
     layer->setMargins(QMargins(at.x(), at.y(), 0, 0));
     // An output is the layer surface's for life: a new one is made there.
     if (moved) {

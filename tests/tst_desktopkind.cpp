@@ -44,11 +44,11 @@ void TestDesktopKind::choice_data()
 
     const QString wayland = QStringLiteral("WAYLAND_DISPLAY=wayland-0");
     const QStringList gnome {wayland, "DISPLAY=:0", "XDG_CURRENT_DESKTOP=GNOME"};
-    QTest::newRow("X11 session")
-            << QStringList {"WAYLAND_DISPLAY", "DISPLAY=:0", "XDG_CURRENT_DESKTOP=GNOME"} << false
-            << false << Kind::X11 << QString();
-    QTest::newRow("GNOME on Wayland: Xwayland") << gnome << false << false << Kind::GnomeXwayland
-                                                << "xcb";
+    QTest::newRow("X11 session") << QStringList {"WAYLAND_DISPLAY", "DISPLAY=:0",
+                                                 "XDG_CURRENT_DESKTOP=GNOME"}
+                                 << false << false << Kind::X11 << QString();
+    QTest::newRow("GNOME on Wayland: Xwayland")
+            << gnome << false << false << Kind::GnomeXwayland << "xcb";
     QTest::newRow("Ubuntu's GNOME")
             << QStringList {wayland, "DISPLAY=:0", "XDG_CURRENT_DESKTOP=ubuntu:GNOME"} << false
             << false << Kind::GnomeXwayland << "xcb";
@@ -67,12 +67,11 @@ void TestDesktopKind::choice_data()
     QTest::newRow("another Wayland desktop")
             << QStringList {wayland, "DISPLAY=:0", "XDG_CURRENT_DESKTOP=Hyprland"} << false << false
             << Kind::Wayland << QString();
-    QTest::newRow("the user's platform stands")
-            << (gnome + QStringList {"QT_QPA_PLATFORM=wayland"}) << false << false << Kind::Wayland
-            << "wayland";
+    QTest::newRow("the user's platform stands") << (gnome + QStringList {"QT_QPA_PLATFORM=wayland"})
+                                                << false << false << Kind::Wayland << "wayland";
     QTest::newRow("the user's X11 stands on sway")
-            << QStringList {wayland, "DISPLAY=:0", "QT_QPA_PLATFORM=xcb"} << true << true << Kind::X11
-            << "xcb";
+            << QStringList {wayland, "DISPLAY=:0", "QT_QPA_PLATFORM=xcb"} << true << true
+            << Kind::X11 << "xcb";
     QTest::newRow("the user's shell stands")
             << QStringList {wayland, "DISPLAY=:0", "XDG_CURRENT_DESKTOP=KDE",
                             "QT_WAYLAND_SHELL_INTEGRATION=xdg-shell"}
