@@ -37,7 +37,11 @@ void KeepOnScreen::keep()
     }
     if (!best)
         return;
-    const QRect room = best->availableGeometry();
+    // At a fractional scale the screen's logical size is rounded, up as
+    // often as not: a pixel less keeps the panel whole.
+    const qreal scale = best->devicePixelRatio();
+    const int slack = qFuzzyCompare(scale, qreal(qRound(scale))) ? 0 : 1;
+    const QRect room = best->availableGeometry().adjusted(0, 0, -slack, -slack);
     window.move(qBound(room.left(), panel.left(), room.right() + 1 - panel.width()),
                 qBound(room.top(), panel.top(), room.bottom() + 1 - panel.height()));
 }

@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Runs gnome.py against a program in a throw-away GNOME Shell: headless, on
 # Wayland with a virtual monitor, on D-Bus buses of its own.
-#   gnome-session.sh WATER_COUNTER [scaled]
+#   gnome-session.sh WATER_COUNTER [scaled|scaled-early]
 # With scaled, the monitor's scale is 2 and gnome-settings-daemon's XSETTINGS
-# run, as in every GNOME session: Xwayland's Xft.dpi is then 192.
+# run, as in every GNOME session: Xwayland's Xft.dpi is then 192. With
+# scaled-early the program starts before them, as the first X11 program of a
+# session may (gnome.py starts them once the panel is up).
 # It runs as whoever runs this, root in CI (the shell then says so in a
 # notification).
 set -euo pipefail
@@ -16,7 +18,7 @@ unset DISPLAY WAYLAND_DISPLAY XAUTHORITY
 harness_buses
 
 monitor=1280x800
-if [ "${2:-}" = scaled ]; then
+if [ "${2:-}" = scaled ] || [ "${2:-}" = scaled-early ]; then
     monitor=2560x1600
     gsettings set org.gnome.desktop.interface scaling-factor 2
     export HARNESS_SCALE=2

@@ -12,6 +12,7 @@ Prints 'N passed, N failed'.
 """
 
 import os
+import subprocess
 import sys
 import tempfile
 
@@ -29,7 +30,8 @@ gi.require_version("GdkPixbuf", "2.0")
 from gi.repository import GdkPixbuf, Gio, GLib  # noqa: E402
 
 program = sys.argv[1]
-scaled = sys.argv[2:] == ["scaled"]
+mode = sys.argv[2] if len(sys.argv) > 2 else ""
+scaled = mode.startswith("scaled")
 # The screen's own pixels: at scale 2 GNOME shows X11 windows unscaled.
 WIDTH, HEIGHT = (2560, 1600) if scaled else (1280, 800)
 KEY_ESCAPE, KEY_TAB, KEY_SPACE = 1, 15, 57  # evdev codes
@@ -122,6 +124,11 @@ with Children() as children:
     if check(found is not None, "the panel is an X11 window, through Xwayland"):
         size = 225 * p.SCALE
         check(found[2:] == (size, size), "it is %d x %d pixels: %s x %s" % (size, size, *found[2:]))
+        if mode == "scaled-early":
+            # What a session starts once Xwayland is up, after the panel.
+            children.start(["/usr/libexec/gsd-xsettings"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            check(wait_for(lambda: "192" in subprocess.run(["xrdb", "-query"], capture_output=True,
+                                                             text=True).stdout, 30), "gsd-xsettings starts")
         # The other window's point clear of the panel, and the drag, keep
         # away from the top bar and the notifications under it.
         panel_stays_above(process, *found[:2], pointer, screenshot,
