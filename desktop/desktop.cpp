@@ -8,6 +8,9 @@
 #ifdef HAVE_XWAYLAND_MOVER
 #include "xwaylandmover.h"
 #endif
+#ifdef HAVE_GNOME_SCALE
+#include "gnomescale.h"
+#endif
 #ifdef HAVE_LAYER_SHELL
 #include "layersurface.h"
 
@@ -124,6 +127,16 @@ Kind setUp()
     const Choice choice = choose(facts());
     if (!choice.platform.isEmpty())
         qputenv("QT_QPA_PLATFORM", choice.platform);
+#ifdef HAVE_GNOME_SCALE
+    // Started before gnome-settings-daemon has told X11 programs GNOME's
+    // scale (as the first X11 program of a session may be), the panel asks
+    // Mutter. A user's own scale stands.
+    if (choice.kind == Kind::GnomeXwayland && !qEnvironmentVariableIsSet("QT_SCALE_FACTOR")
+        && !qEnvironmentVariableIsSet("QT_SCREEN_SCALE_FACTORS") && !xftDpiSet()) {
+        if (const int scale = gnomeX11Scale(); scale > 1)
+            qputenv("QT_SCALE_FACTOR", QByteArray::number(scale));
+    }
+#endif
 #ifdef HAVE_LAYER_SHELL
     if (choice.kind == Kind::LayerShell)
         LayerShellQt::Shell::useLayerShell();

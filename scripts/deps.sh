@@ -7,7 +7,7 @@ set -euo pipefail
 
 purpose=${1:-run}
 packages=(cmake g++ make pkg-config qtbase5-dev qtbase5-private-dev qtwayland5 libwayland-dev wayland-protocols
-          liblayershellqtinterface-dev layer-shell-qt
+          liblayershellqtinterface-dev layer-shell-qt libxcb-xinput-dev libdbus-1-dev
           fonts-wqy-zenhei fonts-noto-color-emoji)
 case "$purpose" in
 test)
