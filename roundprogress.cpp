@@ -8,12 +8,17 @@
 
 #include <QApplication>
 #include <QConicalGradient>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QPolygonF>
+#include <QRegion>
 #include <QWindow>
+#include <QtMath>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -111,16 +116,67 @@ void RoundProgress::installWindowIcon()
         setWindowIcon(icon);
 }
 
+namespace {
+
+QFont captionFont()
+{
+    return QFont(QStringLiteral("微软雅黑"), 13);
+}
+
+const QRectF captionBand(0, 0, 225, 50);
+
+// What a new count changes: the old and the new caption, and the stretch of
+// the ring between the old arc's end and the new one's, round caps and
+// antialiasing included. The cup inside the ring and the buttons beside
+// them lie outside that, so neither they nor their opacity effects are
+// painted again.
+QRegion countChange(const QWidget *panel, int before, int after)
+{
+    const double from = std::abs(progressSpan(before)) / 16.0;
+    const double to = std::abs(progressSpan(after)) / 16.0;
+    const QPointF centre(112.5, 124.5);
+    // The ring's stroke, 74.5 from the centre and 8 wide, and 2 more.
+    const auto disc = [centre](double radius) {
+        return QRegion(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius)
+                               .toAlignedRect(),
+                       QRegion::Ellipse);
+    };
+    const QRegion ring = disc(80.5) - disc(68.5);
+    const QFontMetrics metrics(captionFont(), panel);
+    QRegion changed;
+    for (int cups : {before, after})
+        changed += metrics.boundingRect(captionBand.toRect(), Qt::AlignCenter, captionText(cups))
+                           .adjusted(-2, -2, 2, 2);
+    // A cap reaches 4 beyond the arc's end, 6 degrees at the inner edge.
+    const double first = std::min(from, to) - 6;
+    const double last = std::max(from, to) + 6;
+    if (last - first >= 360)
+        return changed + ring;
+    // Clockwise from 12 o'clock, a sector far enough out to hold the ring.
+    QPolygonF sector;
+    sector << centre;
+    for (double degrees = first;; degrees = std::min(degrees + 5, last)) {
+        const double radians = qDegreesToRadians(degrees);
+        sector << centre + QPointF(std::sin(radians), -std::cos(radians)) * 120;
+        if (degrees >= last)
+            break;
+    }
+    return changed + (ring & QRegion(sector.toPolygon()));
+}
+
+} // namespace
+
 // The picture depends on nothing but the count, so a repaint is asked for
-// only when it changes; an idle panel costs no CPU.
+// only when it changes, and only of what changes; an idle panel costs no CPU.
 void RoundProgress::parameterUpdate(int p)
 {
     if (p == schedule)
         return;
+    const int before = schedule;
     schedule = p;
     setAccessibleName(captionText(schedule));
     announcer->announce(captionText(schedule));
-    update();
+    update(countChange(this, before, schedule));
 }
 
 void RoundProgress::click_add()
@@ -152,9 +208,9 @@ void RoundProgress::paintEvent(QPaintEvent * /*event*/)
     painter.setPen(pen);
     painter.drawArc(ring, 90 * 16, progressSpan(schedule));
 
-    painter.setFont(QFont(QStringLiteral("微软雅黑"), 13));
+    painter.setFont(captionFont());
     painter.setPen(QColor(0xFF, 0xFF, 0xFF));
-    painter.drawText(QRectF(0, 0, 225, 50), Qt::AlignCenter, captionText(schedule));
+    painter.drawText(captionBand, Qt::AlignCenter, captionText(schedule));
 
     // The keyboard focus ring, around the focused button rather than on it so
     // that the glyph stays as it is; a white core between black edges shows on

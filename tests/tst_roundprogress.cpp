@@ -110,6 +110,7 @@ private slots:
 
     void repaintsOnlyOnChange();
     void pointerPassingOverPaintsNothing();
+    void clicksPaintNoChild();
 
     void drag_data();
     void drag();
@@ -500,6 +501,32 @@ void TestRoundProgress::pointerPassingOverPaintsNothing()
     QTest::mouseMove(widget, QPoint(300, 300));
     QTest::qWait(100);
     QCOMPARE(counter.paints, 0);
+}
+
+// A click changes the caption and the arc: the cup and the buttons, each
+// with its opacity effect, are not painted again.
+void TestRoundProgress::clicksPaintNoChild()
+{
+    PaintCounter panel;
+    PaintCounter children;
+    widget->installEventFilter(&panel);
+    for (QWidget *child : widget->findChildren<QWidget *>())
+        child->installEventFilter(&children);
+    QTest::qWait(100);
+    panel.paints = children.paints = 0;
+
+    QPushButton *add = button(*widget, QStringLiteral("✚"));
+    QPushButton *clear = button(*widget, QStringLiteral("〇"));
+    for (QPushButton *pressed : {add, add, add, clear, add, clear}) {
+        const int before = panel.paints;
+        QTest::mouseClick(pressed, Qt::LeftButton);
+        QTRY_VERIFY(panel.paints > before);
+    }
+    // From a full ring back to nothing, the whole ring.
+    widget->parameterUpdate(12);
+    widget->parameterUpdate(0);
+    QTest::qWait(100);
+    QCOMPARE(children.paints, 0);
 }
 
 void TestRoundProgress::drag_data()

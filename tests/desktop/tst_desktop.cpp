@@ -262,6 +262,8 @@ void TestDesktop::panelAtStartAndAfterClicks()
                                     .arg(pixel(image, point).name())));
     const QRect captionBand(screenPoint({40, 10}), screenPoint({175, 40}));
     const QImage caption0 = image.copy(captionBand);
+    const QRect whole(screenPoint({0, 0}), screenPoint({225, 225}));
+    const QImage panel0 = image.copy(whole);
 
     for (int i = 0; i < 3; ++i)
         click({27, 192});
@@ -278,6 +280,9 @@ void TestDesktop::panelAtStartAndAfterClicks()
     image = screenshot();
     QVERIFY(near(pixel(image, onRing(10)), track));
     QCOMPARE(image.copy(captionBand), caption0);
+    // Back at zero the panel is as it started, to the pixel: a click
+    // repaints only what it changes, and leaves nothing behind.
+    QCOMPARE(image.copy(whole), panel0);
 }
 
 void TestDesktop::panelSizeFollowsScreenScale()
