@@ -193,6 +193,8 @@ QPoint LayerSurfaceMover::placement() const
 
 void LayerSurfaceMover::placeOn(QScreen *screen, QPoint corner)
 {
+    if (!screen)
+        return;
     const bool moved = screen != output;
     output = screen;
     const QPoint at =

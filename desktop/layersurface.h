@@ -34,7 +34,7 @@ public:
     // Whether the compositor offers what this needs, and Qt can use it.
     static bool offered();
 
-    bool press(QWidget &window, QPoint grab) override;
+    bool press(QWidget &window, QPoint at) override;
     void moveBy(QWidget &window, QPoint offset) override;
     void release(QWidget &window) override;
 

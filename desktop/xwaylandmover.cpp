@@ -62,9 +62,10 @@ XwaylandMover::~XwaylandMover()
 // Watches the pointer's raw motion, in the order the X server sent it, and
 // lets every event through.
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
-bool XwaylandMover::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
+bool XwaylandMover::nativeEventFilter(const QByteArray &eventType, void *message,
+                                      qintptr * /*result*/)
 #else
-bool XwaylandMover::nativeEventFilter(const QByteArray &eventType, void *message, long *)
+bool XwaylandMover::nativeEventFilter(const QByteArray &eventType, void *message, long * /*result*/)
 #endif
 {
     if (eventType != "xcb_generic_event_t")
@@ -83,7 +84,7 @@ bool XwaylandMover::nativeEventFilter(const QByteArray &eventType, void *message
         QPointF delta;
         int next = 0;
         for (int axis = 0; axis < raw->valuators_len * 32 && axis < 2; ++axis) {
-            if (!(present[axis / 32] & (1u << (axis % 32))))
+            if (!(present[axis / 32] & (1U << (axis % 32))))
                 continue;
             (axis == 0 ? delta.rx() : delta.ry()) = toDouble(values[next++]);
         }
