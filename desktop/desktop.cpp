@@ -148,7 +148,8 @@ Kind setUp()
 std::unique_ptr<PanelMover> prepare(Kind kind, QWidget &window)
 {
     Q_UNUSED(kind) // on Windows
-    const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    const QString platform = QGuiApplication::platformName();
+    const bool wayland = platform.startsWith(QLatin1String("wayland"));
 #ifdef HAVE_LAYER_SHELL
     if (kind == Kind::LayerShell && wayland)
         return std::make_unique<LayerSurfaceMover>(window);
@@ -159,7 +160,7 @@ std::unique_ptr<PanelMover> prepare(Kind kind, QWidget &window)
         return std::make_unique<SystemMover>();
     new KeepOnScreen(window);
 #ifdef HAVE_XWAYLAND_MOVER
-    if (kind == Kind::GnomeXwayland && QGuiApplication::platformName() == QLatin1String("xcb"))
+    if (kind == Kind::GnomeXwayland && platform == QLatin1String("xcb"))
         return std::make_unique<XwaylandMover>();
 #endif
     // Elsewhere the panel moves itself. Not with Mutter's own move

@@ -24,8 +24,8 @@ public:
     virtual void release(QWidget &window) = 0;
 };
 
-// Where the compositor moves windows itself (Wayland, and GNOME's Xwayland):
-// it follows the pointer exactly, at any speed.
+// Where the compositor moves windows itself (Wayland compositors without
+// the layer shell): it follows the pointer exactly, at any speed.
 class SystemMover : public PanelMover
 {
 public:
