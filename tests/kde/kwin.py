@@ -18,7 +18,7 @@ import gi
 
 from harness import panel as p
 from harness.above import flick, panel_at, panel_stays_above
-from harness.checks import check, exit_status, finish
+from harness.checks import check, exit_status, finish, wait_for
 from harness.children import Children
 from harness.screen import wait_for_pixel
 from harness.wire import BUTTON_LEFT, WaylandClient
@@ -66,6 +66,16 @@ class FakeInput(WaylandClient):
         self.roundtrip()
 
 
+def screenshots_offered():
+    try:
+        xml = Gio.bus_get_sync(Gio.BusType.SESSION).call_sync(
+            "org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.freedesktop.DBus.Introspectable", "Introspect",
+            None, GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, 5000, None).unpack()[0]
+    except GLib.Error:
+        return False
+    return "org.kde.KWin.ScreenShot2" in xml
+
+
 def screenshot():
     """The workspace as a function (x, y) -> (r, g, b)."""
     bus = Gio.bus_get_sync(Gio.BusType.SESSION)
@@ -104,6 +114,9 @@ def two_outputs(process, corner):
     pointer.click(*p.on_screen(corner, p.ADD))
     check(wait_for_pixel(screenshot, *p.on_screen(corner, p.FIRST_EIGHTH), p.WHITE), "✚ works there")
     subprocess.run(["kscreen-doctor", "output.Virtual-1.disable"], capture_output=True)
+    # KWin sets its compositing up anew for the outputs left, its
+    # screenshots gone meanwhile.
+    check(wait_for(screenshots_offered, 30), "KWin takes screenshots again")
     middle = ((WIDTH - p.SIZE) // 2, (HEIGHT - p.SIZE) // 2)
     check(panel_at(screenshot, middle, p.BLACK), "its output unplugged, the panel comes back whole on the other")
     check(process.poll() is None, "and the program goes on")
