@@ -77,7 +77,18 @@ def screenshots_offered():
 
 
 def screenshot():
-    """The workspace as a function (x, y) -> (r, g, b)."""
+    """The workspace as a function (x, y) -> (r, g, b). KWin sets its
+    compositing up anew when outputs change, and offers no screenshots
+    meanwhile: then this waits until it does again."""
+    try:
+        return capture()
+    except GLib.Error as error:
+        if "UnknownObject" not in str(error) or not wait_for(screenshots_offered, 30):
+            raise
+        return capture()
+
+
+def capture():
     bus = Gio.bus_get_sync(Gio.BusType.SESSION)
     read, write = os.pipe()
     fds = Gio.UnixFDList.new()
@@ -114,9 +125,6 @@ def two_outputs(process, corner):
     pointer.click(*p.on_screen(corner, p.ADD))
     check(wait_for_pixel(screenshot, *p.on_screen(corner, p.FIRST_EIGHTH), p.WHITE), "✚ works there")
     subprocess.run(["kscreen-doctor", "output.Virtual-1.disable"], capture_output=True)
-    # KWin sets its compositing up anew for the outputs left, its
-    # screenshots gone meanwhile.
-    check(wait_for(screenshots_offered, 30), "KWin takes screenshots again")
     middle = ((WIDTH - p.SIZE) // 2, (HEIGHT - p.SIZE) // 2)
     check(panel_at(screenshot, middle, p.BLACK), "its output unplugged, the panel comes back whole on the other")
     check(process.poll() is None, "and the program goes on")
