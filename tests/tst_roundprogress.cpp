@@ -507,6 +507,9 @@ void TestRoundProgress::pointerPassingOverPaintsNothing()
 // with its opacity effect, are not painted again.
 void TestRoundProgress::clicksPaintNoChild()
 {
+    // Wine repaints a window whole now and then, for reasons of its own.
+    if (underWine())
+        QSKIP("Wine repaints whole windows of its own accord");
     PaintCounter panel;
     PaintCounter children;
     widget->installEventFilter(&panel);
