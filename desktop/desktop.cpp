@@ -12,14 +12,10 @@
 #include "gnomescale.h"
 #endif
 #ifdef HAVE_LAYER_SHELL
-#include "layersurface.h"
+#include "layershellmodule.h"
 
-#include <LayerShellQt/shell.h>
-#include <QDir>
-#include <QLibraryInfo>
-#include <wayland-client.h>
-
-#include <cstring>
+#include <QFileInfo>
+#include <QLibrary>
 #endif
 
 namespace Desktop {
@@ -27,35 +23,24 @@ namespace Desktop {
 namespace {
 
 #ifdef HAVE_LAYER_SHELL
-    // Asks the compositor before Qt connects: a window made a layer surface on a
-    // compositor without the protocol would never show.
-    bool compositorOffersLayerShell()
+    // Opened once, on Wayland only; none if it is not installed, and the
+    // panel is then an ordinary Wayland window. It is looked for beside the
+    // program (the build tree) and where it is installed, relative to the
+    // program, never anywhere the environment names.
+    const LayerShellModule *layerShellModule()
     {
-        wl_display *display = wl_display_connect(nullptr);
-        if (!display)
-            return false;
-        bool offered = false;
-        static const wl_registry_listener listener {
-                [](void *data, wl_registry *, uint32_t, const char *interface, uint32_t) {
-                    if (std::strcmp(interface, "zwlr_layer_shell_v1") == 0)
-                        *static_cast<bool *>(data) = true;
-                },
-                [](void *, wl_registry *, uint32_t) {}};
-        wl_registry *registry = wl_display_get_registry(display);
-        wl_registry_add_listener(registry, &listener, &offered);
-        wl_display_roundtrip(display);
-        wl_registry_destroy(registry);
-        wl_display_disconnect(display);
-        return offered;
-    }
-
-    // LayerShellQt's shell plugin for Qt (Debian's layer-shell-qt, which its
-    // library only recommends): without it a layer surface would never show.
-    bool layerShellPluginInstalled()
-    {
-        const QDir shells(QLibraryInfo::location(QLibraryInfo::PluginsPath)
-                          + QStringLiteral("/wayland-shell-integration"));
-        return !shells.entryList({QStringLiteral("*layer-shell*")}, QDir::Files).isEmpty();
+        static const LayerShellModule *module = [] {
+            const QString programDir = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+            for (const char *dir : {".", LAYER_SHELL_MODULE_DIR}) {
+                QLibrary library(programDir + QLatin1Char('/') + QLatin1String(dir)
+                                 + QStringLiteral("/" LAYER_SHELL_MODULE_NAME));
+                if (const auto entry = reinterpret_cast<LayerShellModuleEntry>(
+                            library.resolve(LAYER_SHELL_MODULE_ENTRY)))
+                    return entry();
+            }
+            return static_cast<const LayerShellModule *>(nullptr);
+        }();
+        return module;
     }
 #endif
 
@@ -76,8 +61,10 @@ Facts facts()
     f.currentDesktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(':');
 #ifdef HAVE_LAYER_SHELL
     if (f.waylandDisplay && !f.userPlatform) {
-        f.layerShellOffered = compositorOffersLayerShell();
-        f.layerShellPluginInstalled = f.layerShellOffered && layerShellPluginInstalled();
+        if (const LayerShellModule *module = layerShellModule()) {
+            f.layerShellOffered = module->compositorOffers();
+            f.layerShellPluginInstalled = f.layerShellOffered && module->pluginInstalled();
+        }
     }
 #endif
     return f;
@@ -139,7 +126,7 @@ Kind setUp()
 #endif
 #ifdef HAVE_LAYER_SHELL
     if (choice.kind == Kind::LayerShell)
-        LayerShellQt::Shell::useLayerShell();
+        layerShellModule()->use();
 #endif
     setUpHighDpi();
     return choice.kind;
@@ -151,8 +138,8 @@ std::unique_ptr<PanelMover> prepare(Kind kind, QWidget &window)
     const QString platform = QGuiApplication::platformName();
     const bool wayland = platform.startsWith(QLatin1String("wayland"));
 #ifdef HAVE_LAYER_SHELL
-    if (kind == Kind::LayerShell && wayland)
-        return std::make_unique<LayerSurfaceMover>(window);
+    if (kind == Kind::LayerShell && wayland && layerShellModule())
+        return std::unique_ptr<PanelMover>(layerShellModule()->makeMover(window));
 #endif
     // A Wayland client cannot place its own window: the compositor moves it,
     // and brings it back from an output that went away.

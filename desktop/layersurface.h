@@ -31,9 +31,6 @@ public:
     explicit LayerSurfaceMover(QWidget &window);
     ~LayerSurfaceMover() override;
 
-    // Whether the compositor offers what this needs, and Qt can use it.
-    static bool offered();
-
     bool press(QWidget &window, QPoint at) override;
     void moveBy(QWidget &window, QPoint offset) override;
     void release(QWidget &window) override;

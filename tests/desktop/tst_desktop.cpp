@@ -98,6 +98,7 @@ private slots:
     void rightDragLeavesThePanel();
     void windowIsThePanel();
     void windowIsFramelessAndAbove();
+    void startsWithoutWaylandSupport();
     void backOnTheScreenWhenItShrinks();
 
 private:
@@ -477,6 +478,25 @@ void TestDesktop::windowIsFramelessAndAbove()
     if (qgetenv("SESSION_WM") != "none")
         QVERIFY2(properties.contains("_NET_FRAME_EXTENTS(CARDINAL) = 0, 0, 0, 0"),
                  qPrintable(properties));
+}
+
+// On X11 the program maps nothing of Qt's Wayland client, LayerShellQt or
+// the layer-shell module: only a Wayland desktop opens them.
+void TestDesktop::startsWithoutWaylandSupport()
+{
+    if (qEnvironmentVariableIsSet("DESKTOP_TEST_PROGRAM"))
+        QSKIP("another program than this build's");
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
+    QVERIFY(maps.open(QIODevice::ReadOnly));
+    const QRegularExpression wayland(QStringLiteral("wayland|LayerShell|layer-shell"),
+                                     QRegularExpression::CaseInsensitiveOption);
+    QStringList loaded;
+    for (const QByteArray &line : maps.readAll().split('\n')) {
+        const QString file = QString::fromLocal8Bit(line).section(' ', -1);
+        if (file.contains(wayland) && !loaded.contains(file))
+            loaded << file;
+    }
+    QVERIFY2(loaded.isEmpty(), qPrintable(loaded.join(QLatin1Char(' '))));
 }
 
 // The screen shrinks under the panel, as when the monitor it was on goes

@@ -29,7 +29,16 @@ for size in 16 24 32 48 64 128; do
         test "$([ -f "$png" ] && png_size "$png")" = "${size}x${size}"
 done
 
-# Nothing but the program and its desktop files.
-unexpected=$(cd "$prefix" && find . -type f | grep -vE '^\./(bin/water-counter|share/(applications|metainfo|icons/hicolor)/)' || true)
+# The layer-shell module, where a build has one, is found where it was
+# installed: the program opens it when it finds a Wayland display.
+module=$(cd "$prefix" && find . -name water-counter-layer-shell.so)
+if [ -n "$module" ]; then
+    opened=$(env -u DISPLAY -u QT_QPA_PLATFORM -u QT_WAYLAND_SHELL_INTEGRATION \
+        WAYLAND_DISPLAY=none-such LD_DEBUG=files "$prefix/bin/water-counter" 2>&1 | grep -c "calling init: .*water-counter-layer-shell.so" || true)
+    check "the program opens its layer-shell module ($module)" test "$opened" -ge 1
+fi
+
+# Nothing but the program, its module and its desktop files.
+unexpected=$(cd "$prefix" && find . -type f | grep -vE '^\./(bin/water-counter|lib(/[^/]+)?/water-counter/water-counter-layer-shell\.so|share/(applications|metainfo|icons/hicolor)/)' || true)
 check "nothing else is installed: ${unexpected:-nothing}" test -z "$unexpected"
 finish

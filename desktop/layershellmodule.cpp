@@ -1,0 +1,60 @@
+#include "layershellmodule.h"
+
+#include "layersurface.h"
+
+#include <LayerShellQt/shell.h>
+#include <QDir>
+#include <QLibraryInfo>
+#include <wayland-client.h>
+
+#include <cstring>
+
+namespace {
+
+// Asked before Qt connects: a window made a layer surface on a compositor
+// without the protocol would never show.
+bool compositorOffers()
+{
+    wl_display *display = wl_display_connect(nullptr);
+    if (!display)
+        return false;
+    bool offered = false;
+    static const wl_registry_listener listener {
+            [](void *data, wl_registry *, uint32_t, const char *interface, uint32_t) {
+                if (std::strcmp(interface, "zwlr_layer_shell_v1") == 0)
+                    *static_cast<bool *>(data) = true;
+            },
+            [](void *, wl_registry *, uint32_t) {}};
+    wl_registry *registry = wl_display_get_registry(display);
+    wl_registry_add_listener(registry, &listener, &offered);
+    wl_display_roundtrip(display);
+    wl_registry_destroy(registry);
+    wl_display_disconnect(display);
+    return offered;
+}
+
+// Debian's layer-shell-qt, which LayerShellQt's library only recommends.
+bool pluginInstalled()
+{
+    const QDir shells(QLibraryInfo::location(QLibraryInfo::PluginsPath)
+                      + QStringLiteral("/wayland-shell-integration"));
+    return !shells.entryList({QStringLiteral("*layer-shell*")}, QDir::Files).isEmpty();
+}
+
+void use()
+{
+    LayerShellQt::Shell::useLayerShell();
+}
+
+PanelMover *makeMover(QWidget &window)
+{
+    return new LayerSurfaceMover(window);
+}
+
+} // namespace
+
+extern "C" Q_DECL_EXPORT const LayerShellModule *waterCounterLayerShell()
+{
+    static const LayerShellModule module {compositorOffers, pluginInstalled, use, makeMover};
+    return &module;
+}

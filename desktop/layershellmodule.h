@@ -1,0 +1,28 @@
+#ifndef LAYERSHELLMODULE_H
+#define LAYERSHELLMODULE_H
+
+class PanelMover;
+class QWidget;
+
+// The layer shell (sway, KDE Plasma) lives in a module of its own, opened
+// only when a Wayland compositor is found: it brings Qt's Wayland client,
+// LayerShellQt and Qt D-Bus with it, which X11 and Windows never need.
+struct LayerShellModule
+{
+    // The compositor announces zwlr_layer_shell_v1.
+    bool (*compositorOffers)();
+    // LayerShellQt's shell plugin for Qt is installed: without it a layer
+    // surface would never show.
+    bool (*pluginInstalled)();
+    // Before the application object: Qt's Wayland windows become layer
+    // surfaces.
+    void (*use)();
+    // Makes the window a layer surface and gives the way it is dragged.
+    PanelMover *(*makeMover)(QWidget &window);
+};
+
+// The module's one exported symbol, returning its functions.
+#define LAYER_SHELL_MODULE_ENTRY "waterCounterLayerShell"
+using LayerShellModuleEntry = const LayerShellModule *(*)();
+
+#endif // LAYERSHELLMODULE_H
