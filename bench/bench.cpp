@@ -1,10 +1,12 @@
 // Measures what the water-cup widget costs on a desktop, each figure against
-// a bare 225 x 225 QWidget measured in the same run:
+// a bare 225 x 225 QWidget measured in the same run, a click against the
+// panel's own picture without its children ("reference"):
 //   bench [--quick] [--display NAME]
 // Runs on Qt's offscreen platform unless an X display is named. Prints
 // figures only; it asserts nothing.
 
 #include "desktop/desktop.h"
+#include "referencepanel.h"
 #include "roundprogress.h"
 
 #include <QApplication>
@@ -31,11 +33,13 @@ qint64 nanoseconds(clockid_t clock)
     return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
 }
 
-// Counts a window's paints and notes when the last one ended.
+// Counts a window's paints, its children's included when it watches the
+// whole application, adds up their time and notes when the last one ended.
 class PaintWatch : public QObject
 {
 public:
     int paints = 0;
+    qint64 paintNs = 0;
     qint64 lastEnd = 0;
     std::function<void()> onPaintEnd;
 
@@ -44,56 +48,36 @@ protected:
     {
         if (event->type() != QEvent::Paint)
             return false;
+        const qint64 start = nanoseconds(CLOCK_MONOTONIC);
         watched->event(event);
         ++paints;
         lastEnd = nanoseconds(CLOCK_MONOTONIC);
+        paintNs += lastEnd - start;
         if (onPaintEnd)
             onPaintEnd();
         return true;
     }
 };
 
-enum class Kind { Widget, Bare, Texts };
+enum class Kind { Widget, Bare, Texts, ClickReference };
 
-// The bare window the widget is measured against, and, to tell the cost of
-// its fonts from the rest, a bare window that shows the widget's texts in
-// plain labels.
+// The widget, and what it is measured against: a bare window; to tell the
+// cost of its fonts from the rest, a bare window that shows its texts in
+// plain labels; and for clicks, its own picture without its children.
 std::unique_ptr<QWidget> makeWindow(Kind kind)
 {
-    if (kind == Kind::Widget)
+    switch (kind) {
+    case Kind::Widget:
         return std::make_unique<RoundProgress>();
+    case Kind::Texts:
+        return std::unique_ptr<QWidget>(makeTextsWindow());
+    case Kind::ClickReference:
+        return std::make_unique<ReferencePanel>();
+    case Kind::Bare:
+        break;
+    }
     auto window = std::make_unique<QWidget>();
     window->resize(225, 225);
-    if (kind == Kind::Texts) {
-        const QFont glyphFont(QStringLiteral("黑体"), 45);
-        const QFont buttonFont(QStringLiteral("黑体"), 20);
-        const QFont captionFont(QStringLiteral("微软雅黑"), 13);
-        const std::pair<QString, QFont> texts[] = {{QStringLiteral("🥛"), glyphFont},
-                                                   {QStringLiteral("〇"), buttonFont},
-                                                   {QStringLiteral("✚"), buttonFont},
-                                                   {QStringLiteral("×"), buttonFont},
-                                                   {QStringLiteral("今天第0杯水"), captionFont}};
-        int y = 0;
-        for (const auto &[text, font] : texts) {
-            auto *label = new QLabel(text, window.get());
-            label->setFont(font);
-            label->move(0, y);
-            y += 40;
-        }
-    }
-    return window;
-}
-
-// For clicks, the bare window gets a plain button that repaints it.
-std::unique_ptr<QWidget> makeClickable(bool widget)
-{
-    auto window = makeWindow(widget ? Kind::Widget : Kind::Bare);
-    if (!widget) {
-        auto *button = new QPushButton(QStringLiteral("+"), window.get());
-        button->setGeometry(15, 180, 25, 25);
-        QObject::connect(button, &QPushButton::clicked, window.get(),
-                         qOverload<>(&QWidget::update));
-    }
     return window;
 }
 
@@ -135,7 +119,7 @@ void report(const QString &figure, double widget, double baseline, const QString
 
 void printTable()
 {
-    std::printf("\n%-44s %22s %22s %8s\n", "figure", "widget", "bare window", "ratio");
+    std::printf("\n%-44s %22s %22s %8s\n", "figure", "widget", "baseline", "ratio");
     for (const Row &row : rows) {
         const QString ratio = row.baselineValue > 0
                 ? QString::number(row.widgetValue / row.baselineValue, 'f', 2)
@@ -267,44 +251,62 @@ void measurePaint(int repetitions)
     }
 }
 
-// 5. From a click on the add button to the end of the paint that shows it.
+// 5. A click on the add button: from the press to the end of the paint that
+// shows it, the process's CPU, and the time spent painting, children
+// included, against the click reference's clicks at the same place.
 void measureClick(int clicks)
 {
-    double latency[2] = {};
-    double paints[2] = {};
-    for (bool widget : {true, false}) {
-        auto window = makeClickable(widget);
+    struct Figures
+    {
+        double latency;
+        double cpu;
+        double paint;
+        double paints;
+    } figures[2] = {};
+    for (Kind kind : {Kind::Widget, Kind::ClickReference}) {
+        auto window = makeWindow(kind);
         PaintWatch watch;
-        window->installEventFilter(&watch);
+        qApp->installEventFilter(&watch);
         window->show();
         (void)QTest::qWaitForWindowExposed(window.get());
         window->activateWindow();
         QTest::qWait(200);
-        const QString addGlyph = widget ? QStringLiteral("✚") : QStringLiteral("+");
-        QPushButton *add = nullptr;
-        for (QPushButton *button : window->findChildren<QPushButton *>()) {
-            if (button->text() == addGlyph)
-                add = button;
+        QWidget *target = window.get();
+        QPoint at(27, 192);
+        if (QWidget *add = window->childAt(at)) {
+            target = add;
+            at = add->mapFrom(window.get(), at);
         }
 
         QVector<double> times;
+        qint64 cpu = 0;
         watch.paints = 0;
+        watch.paintNs = 0;
         for (int i = 0; i < clicks; ++i) {
             const int before = watch.paints;
             const qint64 start = nanoseconds(CLOCK_MONOTONIC);
-            QTest::mousePress(add, Qt::LeftButton);
+            const qint64 cpuStart = nanoseconds(CLOCK_PROCESS_CPUTIME_ID);
+            QTest::mousePress(target, Qt::LeftButton, {}, at);
             QCoreApplication::processEvents();
-            QTest::mouseRelease(add, Qt::LeftButton);
+            QTest::mouseRelease(target, Qt::LeftButton, {}, at);
             QCoreApplication::processEvents();
+            cpu += nanoseconds(CLOCK_PROCESS_CPUTIME_ID) - cpuStart;
             times << (watch.paints > before ? (watch.lastEnd - start) / 1e3 : qQNaN());
             // Let any late paint of this click arrive before the next one.
             QTest::qWait(20);
         }
-        latency[widget ? 0 : 1] = median(times);
-        paints[widget ? 0 : 1] = double(watch.paints) / clicks;
+        qApp->removeEventFilter(&watch);
+        figures[kind == Kind::Widget ? 0 : 1] = {median(times), cpu / 1e3 / clicks,
+                                                 watch.paintNs / 1e3 / clicks,
+                                                 double(watch.paints) / clicks};
     }
-    report("click to frame, median", latency[0], latency[1], "us", 1);
-    report("paints per click", paints[0], paints[1], "", 2);
+    const QString reference = QStringLiteral(" (reference)");
+    report("click to frame, median", figures[0].latency, figures[1].latency, "us", 1, {},
+           reference);
+    report("CPU per click", figures[0].cpu, figures[1].cpu, "us", 1, {}, reference);
+    report("painting per click, children included", figures[0].paint, figures[1].paint, "us", 1, {},
+           reference);
+    report("paints per click", figures[0].paints, figures[1].paints, "", 2, {}, reference);
 }
 
 } // namespace

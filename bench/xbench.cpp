@@ -1,11 +1,20 @@
 // Measures what a user of the water-cup panel waits for and pays on a real X
-// desktop, against a bare Qt 5 window with default settings and Qt's Shaped
-// Clock example, all run as separate programs, alternating:
+// desktop, all run as separate programs, alternating, against
+//  - a bare Qt window with default settings;
+//  - the texts window: the panel's texts in two plain labels, without
+//    OpenGL; what showing those texts costs any Qt program (start-up reads
+//    every installed font into Qt's font database);
+//  - the click reference: the panel's own picture without its children,
+//    repainting the caption's band and the ring's box on a click;
+//  - Qt's Shaped Clock example:
 //   tests/desktop/session.sh build/bench_x11 [--quick] [--runs N] WATER_COUNTER [SHAPED_CLOCK]
 // Runs inside a desktop of session.sh (Xvfb, openbox, xcompmgr), whose
 // SESSION_XSERVER_PID and SESSION_COMPOSITOR_PID name the processes whose
 // CPU counts too. Prints figures only; it asserts nothing.
-//   bench_x11 --bare-window   is the bare window itself.
+//   bench_x11 --bare-window | --texts-window | --click-reference
+// is that window itself.
+
+#include "referencepanel.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -25,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
@@ -391,12 +401,22 @@ QString ratio(const QVector<double> &values, const QVector<double> &baseline)
     return QString::number(median(values) / median(baseline), 'f', 2);
 }
 
-int bareWindow(int argc, char *argv[])
+int showWindow(int argc, char *argv[], const QString &kind)
 {
+    // The panel draws nothing with OpenGL and does not load it; nor do the
+    // references made to match it.
+    if (kind != QLatin1String("--bare-window"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication app(argc, argv);
-    QWidget window;
-    window.resize(225, 225);
-    window.show();
+    std::unique_ptr<QWidget> window;
+    if (kind == QLatin1String("--texts-window"))
+        window.reset(makeTextsWindow());
+    else if (kind == QLatin1String("--click-reference"))
+        window = std::make_unique<ReferencePanel>();
+    else
+        window = std::make_unique<QWidget>();
+    window->resize(225, 225);
+    window->show();
     return QApplication::exec();
 }
 
@@ -407,8 +427,10 @@ int main(int argc, char *argv[])
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    if (arguments.contains(QStringLiteral("--bare-window")))
-        return bareWindow(argc, argv);
+    for (const char *kind : {"--bare-window", "--texts-window", "--click-reference"}) {
+        if (arguments.contains(QLatin1String(kind)))
+            return showWindow(argc, argv, QLatin1String(kind));
+    }
 
     const bool quick = arguments.removeAll(QStringLiteral("--quick")) > 0;
     int runs = quick ? 3 : 15;
@@ -433,6 +455,16 @@ int main(int argc, char *argv[])
             {QStringLiteral("bare Qt %1 window").arg(QT_VERSION_MAJOR),
              self,
              {QStringLiteral("--bare-window")},
+             {27, 192},
+             {112, 60}},
+            {QStringLiteral("texts window"),
+             self,
+             {QStringLiteral("--texts-window")},
+             {27, 192},
+             {112, 60}},
+            {QStringLiteral("click reference"),
+             self,
+             {QStringLiteral("--click-reference")},
              {27, 192},
              {112, 60}},
             {QStringLiteral("Shaped Clock"), shapedClock, {}, {100, 40}, {100, 40}}};
@@ -471,24 +503,36 @@ int main(int argc, char *argv[])
             {"CPU per 1,000 drag moves, X server, ms", &Figures::dragServer, 1},
             {"frames per hover pass", &Figures::hoverFrames, 1},
     };
-    std::printf("%-40s %24s %24s %7s %24s %7s\n", "figure (median, range)", "water-counter",
-                qPrintable(subjects[1].name), "ratio", "Shaped Clock", "ratio");
+    // Each program's figures, then the panel's against each of the others.
+    std::printf("%-40s", "figure (median, range)");
+    for (const Subject &subject : subjects)
+        std::printf(" %22s", qPrintable(subject.name.left(22)));
+    std::printf("\n");
+    QVector<QMap<QString, QVector<double>>> table;
     for (const Figure &figure : figures) {
         QMap<QString, QVector<double>> values;
+        const bool memory =
+                figure.member == &Figures::residentKiB || figure.member == &Figures::privateKiB;
         for (const Subject &subject : subjects) {
-            for (const Figures &f : results.value(subject.name)) {
-                const bool memory = figure.member == &Figures::residentKiB
-                        || figure.member == &Figures::privateKiB;
+            for (const Figures &f : results.value(subject.name))
                 values[subject.name] << (memory ? f.*figure.member / 1024 : f.*figure.member);
-            }
         }
-        const QVector<double> &ours = values[subjects[0].name];
-        const QVector<double> &bare = values[subjects[1].name];
-        const QVector<double> &clock = values[subjects[2].name];
-        std::printf("%-40s %24s %24s %7s %24s %7s\n", figure.name,
-                    qPrintable(cell(ours, figure.decimals)),
-                    qPrintable(cell(bare, figure.decimals)), qPrintable(ratio(ours, bare)),
-                    qPrintable(cell(clock, figure.decimals)), qPrintable(ratio(ours, clock)));
+        std::printf("%-40s", figure.name);
+        for (const Subject &subject : subjects)
+            std::printf(" %22s", qPrintable(cell(values[subject.name], figure.decimals)));
+        std::printf("\n");
+        table << values;
+    }
+    std::printf("\n%-40s", "water-counter against");
+    for (const Subject &subject : subjects.mid(1))
+        std::printf(" %22s", qPrintable(subject.name.left(22)));
+    std::printf("\n");
+    for (int i = 0; i < table.size(); ++i) {
+        std::printf("%-40s", figures[i].name);
+        for (const Subject &subject : subjects.mid(1))
+            std::printf(" %22s",
+                        qPrintable(ratio(table[i][subjects[0].name], table[i][subject.name])));
+        std::printf("\n");
     }
     return 0;
 }
