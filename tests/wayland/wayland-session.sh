@@ -26,10 +26,18 @@ read -r r g b < <(python3 -c 'from harness.panel import DESKTOP; print(*DESKTOP)
 background="bg #$(printf %02x%02x%02x "$r" "$g" "$b") solid_color"
 outputs=1
 scale=1
+debug=()
 case "$mode" in
 scaled) scale=2 ;;
-# A second output to the right, at scale 2.
-outputs) outputs=2 ;;
+# A second output to the right, at scale 2. sway 1.7 then leaves strips of
+# where a surface was on that output (trails of the panel's edges along a
+# drag, pieces of its earlier place) until it next draws that part; a full
+# redraw shows exactly the panel. Drawing each frame whole, it shows the
+# program's surfaces as they are.
+outputs)
+    outputs=2
+    debug=(-D damage=rerender)
+    ;;
 esac
 cat >"$work/config" <<CONFIG
 xwayland disable
@@ -44,7 +52,7 @@ chown "$user" "$work/runtime"
 export XDG_RUNTIME_DIR=$work/runtime
 unset DISPLAY WAYLAND_DISPLAY SWAYSOCK
 harness_start sway "${as_user[@]}" env XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" WLR_BACKENDS=headless \
-    WLR_HEADLESS_OUTPUTS=$outputs WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman sway -c "$work/config"
+    WLR_HEADLESS_OUTPUTS=$outputs WLR_LIBINPUT_NO_DEVICES=1 WLR_RENDERER=pixman sway "${debug[@]}" -c "$work/config"
 harness_wait "sway's socket and IPC" 10 sh -c \
     'ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock && test -S "$XDG_RUNTIME_DIR/wayland-1"'
 sock=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock)

@@ -221,9 +221,13 @@ def two_outputs():
     size = (row[-1] - row[0] + 1 if row else 0, column[-1] - column[0] + 1 if column else 0)
     check(size == (450, 450), "there it is 450 x 450 device pixels, sharp at scale 2: %d x %d" % size)
 
-    # Dragged back and across again, sway 1.7 now and then (5 runs in 14)
-    # still showed the panel where it had first been on the second output,
-    # beside where it was: so only once across here.
+    corner = flick(pointer, corner, (-700, 0))
+    check(panel_at(first_output, corner, DESKTOP), "dragged back, it returns to the first output")
+    check(wait_for_pixel_in(second_output, corner[0] + 700 + 5, corner[1] + 100, DESKTOP),
+          "and leaves the second one")
+    corner = flick(pointer, corner, (700, 60))
+    check(panel_at(second_output, corner, DESKTOP), "and across again")
+
     pointer.click(*p.on_screen(corner, p.ADD))
     pointer.click(*p.on_screen(corner, p.ADD))
     check(wait_for_pixel_in(second_output, *p.on_screen(corner, p.QUARTER_PAST), p.WHITE), "✚ works there")
