@@ -111,6 +111,8 @@ private slots:
     void repaintsOnlyOnChange();
     void pointerPassingOverPaintsNothing();
     void clicksPaintNoChild();
+    void clicksLeaveNoStalePixels_data();
+    void clicksLeaveNoStalePixels();
 
     void drag_data();
     void drag();
@@ -530,6 +532,79 @@ void TestRoundProgress::clicksPaintNoChild()
     widget->parameterUpdate(0);
     QTest::qWait(100);
     QCOMPARE(children.paints, 0);
+}
+
+void TestRoundProgress::clicksLeaveNoStalePixels_data()
+{
+    QTest::addColumn<QStringList>("operations");
+    QTest::newRow("three adds") << QStringList {"add", "add", "add"};
+    QTest::newRow("past a full ring")
+            << QStringList {"add", "add", "add", "add", "add", "add", "add", "add", "add"};
+    QTest::newRow("three adds, then back to zero") << QStringList {"add", "add", "add", "clear"};
+    QTest::newRow("from a full ring to zero") << QStringList {"set 12", "clear"};
+    QTest::newRow("from 9 to 10 cups, a wider caption") << QStringList {"set 9", "add"};
+}
+
+// Where the panel is repainted, and how often.
+class RepaintRecorder : public QObject
+{
+public:
+    int paints = 0;
+    QRegion region;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++paints;
+            region += static_cast<QPaintEvent *>(event)->region();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// A click repaints only what it changes. What the window then shows, the
+// old picture with the repainted region painted anew, is what a whole new
+// paint shows: the arc's caps and antialiasing and every stroke of the old
+// and the new caption lie inside what it repaints.
+void TestRoundProgress::clicksLeaveNoStalePixels()
+{
+    QFETCH(QStringList, operations);
+    QImage shown = widget->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    RepaintRecorder recorder;
+    widget->installEventFilter(&recorder);
+    for (const QString &operation : operations) {
+        const int before = recorder.paints;
+        if (operation == "add")
+            QTest::mouseClick(button(*widget, QStringLiteral("✚")), Qt::LeftButton);
+        else if (operation == "clear")
+            QTest::mouseClick(button(*widget, QStringLiteral("〇")), Qt::LeftButton);
+        else
+            widget->parameterUpdate(operation.section(' ', 1).toInt());
+        QTRY_VERIFY(recorder.paints > before);
+        // As the window's backing store does: the region cleared, as the
+        // panel is translucent, then the panel and its children drawn there.
+        QPainter clear(&shown);
+        clear.setCompositionMode(QPainter::CompositionMode_Source);
+        clear.setClipRegion(recorder.region);
+        clear.fillRect(shown.rect(), Qt::transparent);
+        clear.end();
+        widget->render(&shown, recorder.region.boundingRect().topLeft(), recorder.region);
+        recorder.region = QRegion();
+    }
+    const QImage whole =
+            widget->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QCOMPARE(shown.size(), whole.size());
+    for (int y = 0; y < whole.height(); ++y) {
+        for (int x = 0; x < whole.width(); ++x) {
+            if (shown.pixel(x, y) != whole.pixel(x, y))
+                QFAIL(qPrintable(QStringLiteral("(%1, %2) shows %3, a whole paint %4")
+                                         .arg(x)
+                                         .arg(y)
+                                         .arg(shown.pixel(x, y), 8, 16, QLatin1Char('0'))
+                                         .arg(whole.pixel(x, y), 8, 16, QLatin1Char('0'))));
+        }
+    }
 }
 
 void TestRoundProgress::drag_data()
