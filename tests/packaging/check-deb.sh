@@ -54,5 +54,10 @@ if [ -x "$root/usr/bin/water-counter" ]; then
     # Side by side on one X desktop: the installed program and this build.
     check "the installed panel looks like this build's" \
         "$here/../desktop/session.sh" /usr/bin/python3 "$here/compare-installed.py" "$root" "$reference"
+    # In a Wayland session it opens its layer-shell module where the package
+    # put it (here no compositor answers, so it goes no further).
+    opened=$(chroot "$root" env -u DISPLAY -u QT_QPA_PLATFORM -u QT_WAYLAND_SHELL_INTEGRATION WAYLAND_DISPLAY=none-such XDG_RUNTIME_DIR=/tmp LD_DEBUG=files \
+        /usr/bin/water-counter 2>&1 | grep -c "calling init: .*water-counter-layer-shell.so" || true)
+    check "the installed program opens its layer-shell module" test "$opened" -ge 1
 fi
 finish
