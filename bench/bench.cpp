@@ -110,8 +110,9 @@ QVector<Row> rows;
 void report(const QString &figure, double widget, double baseline, const QString &unit,
             int decimals, const QString &widgetExtra = {}, const QString &baselineExtra = {})
 {
-    rows.append({figure, QString::number(widget, 'f', decimals) + ' ' + unit + widgetExtra,
-                 QString::number(baseline, 'f', decimals) + ' ' + unit + baselineExtra, widget,
+    const QString units = unit.isEmpty() ? QString() : QLatin1Char(' ') + unit;
+    rows.append({figure, QString::number(widget, 'f', decimals) + units + widgetExtra,
+                 QString::number(baseline, 'f', decimals) + units + baselineExtra, widget,
                  baseline});
     std::printf(".");
     std::fflush(stdout);
