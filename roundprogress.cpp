@@ -124,6 +124,9 @@ QFont captionFont()
 }
 
 const QRectF captionBand(0, 0, 225, 50);
+// The square the track ring and the arc are drawn in, along its inscribed
+// circle.
+const QRectF ringSquare(38, 50, 149, 149);
 
 // What a new count changes: the old and the new caption, and the stretch of
 // the ring between the old arc's end and the new one's, round caps and
@@ -134,14 +137,15 @@ QRegion countChange(const QWidget *panel, int before, int after)
 {
     const double from = std::abs(progressSpan(before)) / 16.0;
     const double to = std::abs(progressSpan(after)) / 16.0;
-    const QPointF centre(112.5, 124.5);
-    // The ring's stroke, 74.5 from the centre and 8 wide, and 2 more.
-    const auto disc = [centre](double radius) {
-        return QRegion(QRectF(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius)
+    const QPointF centre = ringSquare.center();
+    const double radius = ringSquare.width() / 2;
+    // The ring's 8 wide stroke, and 2 more on either side.
+    const auto disc = [centre](double reach) {
+        return QRegion(QRectF(centre.x() - reach, centre.y() - reach, 2 * reach, 2 * reach)
                                .toAlignedRect(),
                        QRegion::Ellipse);
     };
-    const QRegion ring = disc(80.5) - disc(68.5);
+    const QRegion ring = disc(radius + 6) - disc(radius - 6);
     const QFontMetrics metrics(captionFont(), panel);
     QRegion changed;
     for (int cups : {before, after})
@@ -199,14 +203,13 @@ void RoundProgress::paintEvent(QPaintEvent * /*event*/)
     painter.setBrush(QColor(0, 0, 0, 100));
     painter.drawRoundedRect(QRect(0, 0, 225, 225), 10, 10);
 
-    const QRectF ring(38, 50, 149, 149);
     background_arc_pen = arcPen(QColor(255, 255, 255, 50));
     painter.setPen(background_arc_pen);
-    painter.drawArc(ring, 0, 360 * 16);
+    painter.drawArc(ringSquare, 0, 360 * 16);
 
     pen = arcPen(QColor(0xFF, 0xFF, 0xFF));
     painter.setPen(pen);
-    painter.drawArc(ring, 90 * 16, progressSpan(schedule));
+    painter.drawArc(ringSquare, 90 * 16, progressSpan(schedule));
 
     painter.setFont(captionFont());
     painter.setPen(QColor(0xFF, 0xFF, 0xFF));
