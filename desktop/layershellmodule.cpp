@@ -36,8 +36,12 @@ bool compositorOffers()
 // Debian's layer-shell-qt, which LayerShellQt's library only recommends.
 bool pluginInstalled()
 {
-    const QDir shells(QLibraryInfo::location(QLibraryInfo::PluginsPath)
-                      + QStringLiteral("/wayland-shell-integration"));
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    const QString plugins = QLibraryInfo::location(QLibraryInfo::PluginsPath);
+#else
+    const QString plugins = QLibraryInfo::path(QLibraryInfo::PluginsPath);
+#endif
+    const QDir shells(plugins + QStringLiteral("/wayland-shell-integration"));
     return !shells.entryList({QStringLiteral("*layer-shell*")}, QDir::Files).isEmpty();
 }
 

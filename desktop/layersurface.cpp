@@ -5,7 +5,9 @@
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
 #include <qpa/qplatformnativeinterface.h>
+#endif
 
 #include "relative-pointer-unstable-v1-client-protocol.h"
 #include <wayland-client.h>
@@ -60,7 +62,12 @@ const wl_pointer_listener pointerListener {
         [](void *, wl_pointer *, uint32_t) {},
         [](void *, wl_pointer *, uint32_t, uint32_t) {},
         [](void *, wl_pointer *, uint32_t, int32_t) {},
-        [](void *, wl_pointer *, uint32_t, int32_t) {}};
+        [](void *, wl_pointer *, uint32_t, int32_t) {},
+#ifdef WL_POINTER_AXIS_RELATIVE_DIRECTION_SINCE_VERSION
+        // Newer wayland-client headers (never sent: the seat is bound at 5).
+        [](void *, wl_pointer *, uint32_t, uint32_t) {},
+#endif
+};
 
 const zwp_relative_pointer_v1_listener relativeListener {[](void *data, zwp_relative_pointer_v1 *,
                                                             uint32_t, uint32_t, wl_fixed_t dx,
@@ -71,8 +78,13 @@ const zwp_relative_pointer_v1_listener relativeListener {[](void *data, zwp_rela
 
 wl_display *qtDisplay()
 {
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
     return static_cast<wl_display *>(
             QGuiApplication::platformNativeInterface()->nativeResourceForIntegration("wl_display"));
+#else
+    const auto *wayland = qGuiApp->nativeInterface<QNativeInterface::QWaylandApplication>();
+    return wayland ? wayland->display() : nullptr;
+#endif
 }
 
 // The panel whole on the output: a user must never lose a panel that has no
@@ -202,13 +214,19 @@ void LayerSurfaceMover::placeOn(QScreen *screen, QPoint corner)
     layer->setMargins(QMargins(at.x(), at.y(), 0, 0));
     // An output is the layer surface's for life: a new one is made there.
     if (moved) {
-        layer->setDesiredOutput(screen);
-        if (window.isVisible()) {
-            replacing = true;
+        const bool shown = window.isVisible();
+        replacing = true;
+        if (shown)
             window.hide();
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+        layer->setDesiredOutput(screen);
+#else
+        // LayerShellQt 6 takes the output from the window's screen.
+        window.windowHandle()->setScreen(screen);
+#endif
+        if (shown)
             window.show();
-            replacing = false;
-        }
+        replacing = false;
     }
 }
 

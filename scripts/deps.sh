@@ -1,22 +1,37 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that are missing for a purpose:
 #   deps.sh run          build and start the widget
-#   deps.sh test         also build with Qt 6 and run every test
+#   deps.sh test         also run every test
+#   deps.sh package      build the Debian package
 #   deps.sh screenshot   also make the README's picture
+# Debian 12 builds with Qt 5, whose LayerShellQt (Plasma 5.27) it has;
+# Debian 13 with Qt 6, whose LayerShellQt (Plasma 6) it has.
 set -euo pipefail
 
 purpose=${1:-run}
-packages=(cmake g++ make pkg-config qtbase5-dev qtbase5-private-dev qtwayland5 libwayland-dev wayland-protocols
+release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+
+if [ "$release" = bookworm ]; then
+    qt=(qtbase5-dev qtbase5-private-dev qtwayland5)
+    kscreen=libkf5screen-bin
+else
+    qt=(qt6-base-dev qt6-wayland)
+    kscreen=libkscreen-bin
+fi
+packages=(cmake g++ make pkg-config "${qt[@]}" libwayland-dev wayland-protocols
           liblayershellqtinterface-dev layer-shell-qt libxcb-xinput-dev libdbus-1-dev
           fonts-wqy-zenhei fonts-noto-color-emoji)
 case "$purpose" in
 test)
-    packages+=(qt6-base-dev xvfb xauth xdotool x11-utils x11-xserver-utils openbox xcompmgr feh python3 icewm xfwm4
+    packages+=(xvfb xauth xdotool x11-utils x11-xserver-utils openbox xcompmgr feh python3 icewm xfwm4
                desktop-file-utils appstream at-spi2-core python3-pyatspi dbus orca speech-dispatcher
-               sway grim wtype gir1.2-gtk-3.0 kwin-wayland libkf5screen-bin qtwayland5 qt6-wayland
-               g++-mingw-w64-x86-64-posix wine wine64 nsis zip icoutils
+               sway grim wtype gir1.2-gtk-3.0 kwin-wayland "$kscreen"
                build-essential dpkg-dev debhelper lintian mmdebstrap imagemagick git
-               libxcb1-dev libxcb-damage0-dev libxcb-res0-dev qtbase5-examples) ;;
+               libxcb1-dev libxcb-damage0-dev libxcb-res0-dev)
+    # Windows under Wine, and the benchmarks' Shaped Clock, on Debian 12.
+    [ "$release" = bookworm ] && packages+=(g++-mingw-w64-x86-64-posix wine wine64 nsis zip icoutils
+                                            qtbase5-examples)
+    ;;
 package)
     packages+=(build-essential dpkg-dev debhelper) ;;
 screenshot)

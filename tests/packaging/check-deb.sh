@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package from a copy of the source tree, checks it with
-# lintian, installs it into a fresh Debian 12 root made with mmdebstrap and
-# checks there that the panel draws its caption and cup as it does here.
+# lintian, installs it into a fresh root of this machine's Debian release
+# made with mmdebstrap, and checks there that the panel draws its caption and
+# cup as it does here.
 #   check-deb.sh SOURCE_DIR WATER_COUNTER
 # WATER_COUNTER is a build of the program on this machine: the reference
 # picture. Needs root (for the fresh root) and Debian's archive.
@@ -35,14 +36,16 @@ lintian --info --pedantic --fail-on error,warning "$changes" >"$workdir/lintian.
 check "lintian finds no error and no warning" test "$lint" -eq 0
 grep -v '^running with root' "$workdir/lintian.out" || true
 
-# A fresh Debian 12 with nothing but the package and what it depends on.
+# A fresh Debian of this release with nothing but the package and what it
+# depends on.
+. /etc/os-release
 root="$workdir/root"
 made=0
 mmdebstrap --quiet --mode=root --variant=apt \
     --customize-hook="copy-in $deb /tmp" \
     --customize-hook="chroot \"\$1\" apt-get install -y -q /tmp/$(basename "$deb")" \
-    bookworm "$root" >"$workdir/mmdebstrap.log" 2>&1 || made=$?
-check "the package installs into a fresh Debian 12" test "$made" -eq 0
+    "$VERSION_CODENAME" "$root" >"$workdir/mmdebstrap.log" 2>&1 || made=$?
+check "the package installs into a fresh Debian $VERSION_ID" test "$made" -eq 0
 [ "$made" -ne 0 ] || rm "$workdir/mmdebstrap.log"
 
 if [ -x "$root/usr/bin/water-counter" ]; then

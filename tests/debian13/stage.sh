@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# Runs the test command's Linux stages in a Debian 13 root: the release's own
+# Qt (6, as its LayerShellQt is built for it), the build, the unit and
+# desktop tests (sway 1.10, KWin 6.3, GNOME 48, Orca 48), the sanitizers and
+# the Debian package installed into a fresh Debian 13.
+#   stage.sh SOURCE_DIR
+# The root, with every package the tests install, is made once with
+# mmdebstrap and kept outside the work tree, under $WATER_COUNTER_CACHE
+# (default /var/cache/water-counter), in a folder named by a hash of what
+# decides its contents: the list of packages and this script. Each run works
+# on a throw-away overlay of it, so the cached root stays as it was made.
+# Needs root and Debian's archive.
+set -euo pipefail
+here=$(cd "$(dirname "$0")" && pwd)
+source_dir=$(realpath "$1")
+suite=trixie
+
+log() { echo "debian13: $*" >&2; }
+
+key=$(cat "$source_dir/scripts/deps.sh" "$0" | sha256sum | cut -c1-16)
+cache=${WATER_COUNTER_CACHE:-/var/cache/water-counter}
+root=$cache/debian13-$key
+if [ ! -f "$root/.complete" ]; then
+    log "making a Debian 13 root with the tests' packages (once per machine)"
+    rm -rf "$root"
+    mkdir -p "$cache"
+    # The archive this machine installs from, for the other suite.
+    uri=$(apt-get indextargets --format '$(REPO_URI)' 'Created-By: Packages' 2>/dev/null \
+        | grep -v security | head -n 1)
+    mmdebstrap --quiet --mode=root --variant=apt --include=ca-certificates,sudo \
+        --customize-hook="copy-in $source_dir/scripts/deps.sh /tmp" \
+        --customize-hook='chroot "$1" bash /tmp/deps.sh test' \
+        --customize-hook='chroot "$1" apt-get clean' \
+        $suite "$root" "deb ${uri%/} $suite main" "deb ${uri%/} $suite-updates main" >&2
+    touch "$root/.complete"
+fi
+
+# A throw-away overlay over the cached root.
+work=$(mktemp -d /var/tmp/water-counter-debian13.XXXXXX)
+mkdir "$work/upper" "$work/work" "$work/root"
+mounts=()
+cleanup() {
+    local i
+    for ((i = ${#mounts[@]} - 1; i >= 0; i--)); do umount -l "${mounts[$i]}" 2>/dev/null || true; done
+    rm -rf "$work"
+}
+trap cleanup EXIT
+mount -t overlay overlay -o "lowerdir=$root,upperdir=$work/upper,workdir=$work/work" "$work/root"
+mounts+=("$work/root")
+for fs in proc sys dev dev/pts dev/shm; do
+    mount --rbind "/$fs" "$work/root/$fs"
+    mounts+=("$work/root/$fs")
+done
+cp /etc/resolv.conf "$work/root/etc/resolv.conf" 2>/dev/null || true
+
+# The tracked files only, as a fresh clone has them.
+mkdir -p "$work/root/build/src"
+git -C "$source_dir" ls-files -z | (cd "$source_dir" && xargs -0 cp --parents -t "$work/root/build/src")
+git -C "$source_dir" rev-parse HEAD >/dev/null 2>&1 && cp -a "$source_dir/.git" "$work/root/build/src/"
+
+log "running the tests in Debian $(cat "$root/etc/debian_version")"
+chroot "$work/root" env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
+    HOME=/root LANG=C.UTF-8 TERM=dumb ${CI:+CI=$CI} \
+    bash /build/src/scripts/test.sh
