@@ -69,6 +69,9 @@ void TestDesktopKind::choice_data()
             << Kind::Wayland << QString();
     QTest::newRow("the user's platform stands") << (gnome + QStringList {"QT_QPA_PLATFORM=wayland"})
                                                 << false << false << Kind::Wayland << "wayland";
+    QTest::newRow("the user's wayland-egl is Wayland")
+            << (gnome + QStringList {"QT_QPA_PLATFORM=wayland-egl"}) << false << false
+            << Kind::Wayland << "wayland-egl";
     QTest::newRow("the user's X11 stands on sway")
             << QStringList {wayland, "DISPLAY=:0", "QT_QPA_PLATFORM=xcb"} << true << true
             << Kind::X11 << "xcb";

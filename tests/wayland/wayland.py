@@ -9,7 +9,8 @@ virtual pointer of its own (the wlr virtual-pointer protocol, spoken on the
 Wayland socket directly) and the keyboard with wtype, finds windows through
 sway's IPC and looks at the screen with grim. What it expects:
 - layer: the panel as a layer surface above other windows (builds with
-  LayerShellQt); with QT_WAYLAND_SHELL_INTEGRATION set, an ordinary window;
+  LayerShellQt); with QT_WAYLAND_SHELL_INTEGRATION set, or without Qt's
+  layer-shell plugin, an ordinary window;
 - window: the panel as an ordinary window that the compositor moves;
 - scaled: on an output at scale 2, the panel drawn at 450 x 450;
 - outputs: a layer surface dragged onto a second output at scale 2 and
@@ -19,9 +20,11 @@ Prints 'N passed, N failed'.
 
 import json
 import os
+import shutil
 import struct
 import subprocess
 import sys
+import tempfile
 import time
 
 from harness import panel as p
@@ -173,6 +176,35 @@ def layer_surface():
     check(wait_for_pixel(50, 400, DESKTOP), "the other window is gone")
 
 
+def without_layer_shell_plugin():
+    """Qt's layer-shell plugin out of reach, as when LayerShellQt's library
+    is installed without it: the panel is an ordinary window, never a layer
+    surface that does not show. The plugin is hidden from the program alone,
+    by a copy of Qt's shell plugins without it mounted over theirs."""
+    hidden = []
+    copies = tempfile.mkdtemp()
+    for qt in ("qt5", "qt6"):
+        plugins = "/usr/lib/x86_64-linux-gnu/%s/plugins/wayland-shell-integration" % qt
+        if os.path.isdir(plugins):
+            copy = os.path.join(copies, qt)
+            os.mkdir(copy)
+            for name in os.listdir(plugins):
+                if "layer-shell" not in name:
+                    subprocess.run(["cp", "-a", os.path.join(plugins, name), copy], check=True)
+            hidden += ["mount --bind %s %s" % (copy, plugins)]
+    script = " && ".join(hidden + ['exec "$0"'])
+    process = children.start(["unshare", "--mount", "sh", "-c", script, program])
+    w = wait_for(lambda: windows().get(process.pid))
+    check(w is not None and w[4] == "floating_con",
+          "without Qt's layer-shell plugin the panel is an ordinary window: %s" % (w,))
+    if w:
+        check(wait_for_pixel(w[0] + 5, w[1] + 5, PANEL), "and it is drawn")
+        pointer.click(*p.on_screen(w[:2], p.CLOSE))
+        status = exit_status(process)
+        check(status == 0, "× ends it with status 0: %s" % status)
+    shutil.rmtree(copies)
+
+
 def output_shot(name, left, scale):
     """One output as (x, y) -> rgb, in the layout's logical pixels; and the
     output in its own device pixels."""
@@ -263,6 +295,7 @@ with Children() as children:
     if mode == "layer":
         layer_surface()
         as_window()
+        without_layer_shell_plugin()
     elif mode == "window":
         as_window()
     elif mode == "outputs":
