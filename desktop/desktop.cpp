@@ -125,8 +125,14 @@ Kind setUp()
     }
 #endif
 #ifdef HAVE_LAYER_SHELL
-    if (choice.kind == Kind::LayerShell)
+    if (choice.kind == Kind::LayerShell) {
         layerShellModule()->use();
+        // Plasma restarts a crashed KWin behind the same socket; Qt 6.6 and
+        // later then connect anew and show the panel again, count and all,
+        // where asked to (Plasma's own session asks for its programs).
+        if (!qEnvironmentVariableIsSet("QT_WAYLAND_RECONNECT"))
+            qputenv("QT_WAYLAND_RECONNECT", "1");
+    }
 #endif
     setUpHighDpi();
     return choice.kind;

@@ -117,17 +117,35 @@ LayerSurfaceMover::LayerSurfaceMover(QWidget &window)
     // First in the middle of the primary output.
     placeOn(QGuiApplication::primaryScreen(), middle(QGuiApplication::primaryScreen()));
     connect(qApp, &QGuiApplication::screenRemoved, this, &LayerSurfaceMover::screenRemoved);
+    connect(qApp, &QGuiApplication::screenAdded, this, &LayerSurfaceMover::bindInput);
     connect(window.windowHandle(), &QWindow::visibleChanged, this,
             &LayerSurfaceMover::visibilityChanged);
     // The compositor's closing a layer surface (its output went away) is no
     // reason to end: × quits explicitly.
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    bindInput();
+}
 
-    // The seat and the relative pointer, bound on a queue of their own and
-    // then handed to Qt's, whose dispatch calls them in order with the rest.
-    wl_display *display = qtDisplay();
-    if (!display)
+// The seat and the relative pointer, bound on a queue of their own and then
+// handed to Qt's, whose dispatch calls them in order with the rest. Again
+// when Qt has connected anew (a compositor restarted behind the same socket,
+// with QT_WAYLAND_RECONNECT): its outputs come back then.
+void LayerSurfaceMover::bindInput()
+{
+    wl_display *current = qtDisplay();
+    if (!current || current == display)
         return;
+    if (display) {
+        // The old connection's objects are left, not destroyed: that
+        // connection is gone, and a Qt that frees it would make every call
+        // on them touch freed memory.
+        seat = nullptr;
+        pointer = nullptr;
+        relativeManager = nullptr;
+        relative = nullptr;
+        dragging = false;
+    }
+    display = current;
     wl_event_queue *queue = wl_display_create_queue(display);
     auto *wrapped = static_cast<wl_display *>(wl_proxy_create_wrapper(display));
     wl_proxy_set_queue(reinterpret_cast<wl_proxy *>(wrapped), queue);
@@ -151,6 +169,8 @@ LayerSurfaceMover::LayerSurfaceMover(QWidget &window)
 
 LayerSurfaceMover::~LayerSurfaceMover()
 {
+    if (display != qtDisplay())
+        return; // see bindInput()
     if (relative)
         zwp_relative_pointer_v1_destroy(relative);
     if (pointer)
@@ -200,7 +220,7 @@ void LayerSurfaceMover::relativeMotion(double dx, double dy)
 QPoint LayerSurfaceMover::placement() const
 {
     const QMargins m = layer->margins();
-    return output->geometry().topLeft() + QPoint(m.left(), m.top());
+    return (output ? output->geometry().topLeft() : QPoint()) + QPoint(m.left(), m.top());
 }
 
 void LayerSurfaceMover::placeOn(QScreen *screen, QPoint corner)
@@ -240,7 +260,7 @@ bool LayerSurfaceMover::press(QWidget & /*window*/, QPoint at)
 
 void LayerSurfaceMover::moveBy(QWidget &w, QPoint offset)
 {
-    if (!dragging)
+    if (!dragging || !output)
         return;
     // Devices that give no motion of their own (KWin's absolute ones, for
     // one): the offset from where the compositor had the surface when it
@@ -285,10 +305,15 @@ void LayerSurfaceMover::comeBack()
     window.show();
 }
 
+// After Qt has finished with the change: when the compositor restarts, Qt
+// removes every output before it connects anew and shows its windows again.
 void LayerSurfaceMover::screenRemoved(QScreen *screen)
 {
-    if (screen == output)
-        comeBack();
+    if (screen != output)
+        return;
+    // Forgotten now: a new output may take the old one's address.
+    output = nullptr;
+    QMetaObject::invokeMethod(this, &LayerSurfaceMover::comeBack, Qt::QueuedConnection);
 }
 
 void LayerSurfaceMover::visibilityChanged(bool visible)

@@ -10,6 +10,7 @@ namespace LayerShellQt {
 class Window;
 }
 class QScreen;
+struct wl_display;
 struct wl_pointer;
 struct wl_seat;
 struct zwp_relative_pointer_manager_v1;
@@ -45,6 +46,7 @@ private:
     QPoint placement() const; // the panel's top left corner in the layout
     QPoint middle(QScreen *screen) const;
     void placeOn(QScreen *screen, QPoint corner);
+    void bindInput();
     void screenRemoved(QScreen *screen);
     void visibilityChanged(bool visible);
     void comeBack();
@@ -59,6 +61,7 @@ private:
     bool dragging = false;
     bool replacing = false; // hidden and shown again on another output
 
+    wl_display *display = nullptr; // the connection the objects below belong to
     wl_seat *seat = nullptr;
     wl_pointer *pointer = nullptr;
     zwp_relative_pointer_manager_v1 *relativeManager = nullptr;

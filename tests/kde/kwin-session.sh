@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs kwin.py against a program in a throw-away KDE Plasma compositor: KWin
 # on Wayland, virtual (headless), on D-Bus buses of its own.
-#   kwin-session.sh WATER_COUNTER [outputs]
-# With outputs, two outputs side by side.
+#   kwin-session.sh WATER_COUNTER [outputs|restart]
+# With outputs, two outputs side by side; with restart, KWin is killed and
+# started again behind the same socket.
 # KWin's binary carries a file capability that exec refuses in a sandbox; a
 # plain copy runs. The environment lets the test use KWin's fake input and
 # screenshots without the permissions a desktop file would grant.
@@ -18,9 +19,15 @@ export XDG_RUNTIME_DIR=$work/runtime HOME=$work XDG_CONFIG_HOME=$work/config
 unset DISPLAY WAYLAND_DISPLAY
 harness_buses
 
-cp "$(command -v kwin_wayland)" "$work/kwin_wayland"
-KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 QT_QPA_PLATFORM=offscreen \
-    harness_start kwin "$work/kwin_wayland" --virtual --output-count "$outputs" --width 1280 --height 800 --no-lockscreen \
+mkdir "$work/bin"
+cp "$(command -v kwin_wayland)" "$work/bin/kwin_wayland"
+# With restart, as Plasma runs it: behind kwin_wayland_wrapper, which holds
+# the socket and starts KWin again when it crashes.
+kwin=("$work/bin/kwin_wayland")
+[ "${2:-}" = restart ] && kwin=(kwin_wayland_wrapper)
+export KWIN_BINARY=$work/bin/kwin_wayland
+PATH=$work/bin:$PATH KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 QT_QPA_PLATFORM=offscreen \
+    harness_start kwin "${kwin[@]}" --virtual --output-count "$outputs" --width 1280 --height 800 --no-lockscreen \
     --socket wayland-kwin
 harness_wait "KWin's socket and screenshot interface" 30 sh -c \
     'test -S "$XDG_RUNTIME_DIR/wayland-kwin" && gdbus introspect --session --dest org.kde.KWin --object-path /org/kde/KWin/ScreenShot2'

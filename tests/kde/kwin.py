@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The panel under KDE Plasma's compositor, KWin on Wayland (virtual).
 
-    kwin.py WATER_COUNTER
+    kwin.py WATER_COUNTER [outputs|restart]
 
 Runs inside kwin-session.sh. Drives the pointer and keyboard through KWin's
 fake input protocol (spoken on the Wayland socket directly) and looks at the
@@ -136,6 +136,36 @@ def two_outputs(process, corner):
     check(status == 0, "× ends the program with status 0: %s" % status)
 
 
+def restart(process, corner):
+    """KWin crashes and kwin_wayland_wrapper starts it again behind the same
+    socket: Qt connects anew (QT_WAYLAND_RECONNECT), and the panel comes back
+    as a layer surface above the rest, with its count."""
+    global pointer
+    for _ in range(3):
+        pointer.click(*p.on_screen(corner, p.ADD))
+    check(wait_for_pixel(screenshot, *p.on_screen(corner, p.QUARTER_PAST), p.WHITE), "three cups before the crash")
+    kwin = subprocess.run(["pgrep", "-f", "-x", os.environ["KWIN_BINARY"] + " .*"],
+                          capture_output=True, text=True).stdout.split()
+    check(len(kwin) == 1, "one KWin runs: %s" % kwin)
+    before = kwin[0] if kwin else None
+    subprocess.run(["kill", "-KILL"] + kwin)
+
+    def restarted():
+        now = subprocess.run(["pgrep", "-f", "-x", os.environ["KWIN_BINARY"] + " .*"],
+                             capture_output=True, text=True).stdout.split()
+        return now and now != [before] and screenshots_offered()
+
+    check(wait_for(restarted, 30), "the wrapper starts KWin again")
+    # The old fake input went with the old KWin.
+    pointer = FakeInput()
+    middle = ((WIDTH - p.SIZE) // 2, (HEIGHT - p.SIZE) // 2)
+    check(panel_at(screenshot, middle, p.BLACK), "the panel comes back in the middle")
+    check(process.poll() is None, "the program goes on")
+    check(wait_for_pixel(screenshot, *p.on_screen(middle, p.QUARTER_PAST), p.WHITE), "with its count")
+    panel_stays_above(process, *middle, pointer, screenshot,
+                      lambda: (pointer.key(KEY_TAB), pointer.key(KEY_SPACE)))
+
+
 pointer = FakeInput()
 with Children() as children:
     process = children.start([program])
@@ -146,6 +176,8 @@ with Children() as children:
           "the panel is drawn in the middle")
     if mode == "outputs":
         two_outputs(process, (x, y))
+    elif mode == "restart":
+        restart(process, (x, y))
     else:
         panel_stays_above(process, x, y, pointer, screenshot,
                           lambda: (pointer.key(KEY_TAB), pointer.key(KEY_SPACE)))
