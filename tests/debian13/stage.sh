@@ -7,7 +7,7 @@
 # The root, with every package the tests install, is made once with
 # mmdebstrap and kept outside the work tree, under $WATER_COUNTER_CACHE
 # (default /var/cache/water-counter), in a folder named by a hash of what
-# decides its contents: the list of packages and this script. Each run works
+# decides its contents: the suite, the list of packages and the steps. Each run works
 # on a throw-away overlay of it, so the cached root stays as it was made.
 # Needs root and Debian's archive.
 set -euo pipefail
@@ -17,7 +17,16 @@ suite=trixie
 
 log() { echo "debian13: $*" >&2; }
 
-key=$(cat "$source_dir/scripts/deps.sh" "$0" | sha256sum | cut -c1-16)
+# What makes the root: the suite, the packages and these steps.
+recipe=(--variant=apt --include=ca-certificates,sudo
+        --customize-hook="copy-in $source_dir/scripts/deps.sh /tmp"
+        --customize-hook='chroot "$1" bash /tmp/deps.sh test'
+        --customize-hook='chroot "$1" apt-get clean')
+key=$( {
+    echo "$suite"
+    printf '%s\n' "${recipe[@]}" | sed "s|$source_dir||"
+    cat "$source_dir/scripts/deps.sh"
+} | sha256sum | cut -c1-16)
 cache=${WATER_COUNTER_CACHE:-/var/cache/water-counter}
 root=$cache/debian13-$key
 if [ ! -f "$root/.complete" ]; then
@@ -27,11 +36,7 @@ if [ ! -f "$root/.complete" ]; then
     # The archive this machine installs from, for the other suite.
     uri=$(apt-get indextargets --format '$(REPO_URI)' 'Created-By: Packages' 2>/dev/null \
         | grep -v security | head -n 1)
-    mmdebstrap --quiet --mode=root --variant=apt --include=ca-certificates,sudo \
-        --customize-hook="copy-in $source_dir/scripts/deps.sh /tmp" \
-        --customize-hook='chroot "$1" bash /tmp/deps.sh test' \
-        --customize-hook='chroot "$1" apt-get clean' \
-        $suite "$root" "deb ${uri%/} $suite main" "deb ${uri%/} $suite-updates main" >&2
+    mmdebstrap --quiet --mode=root "${recipe[@]}" $suite "$root" "deb ${uri%/} $suite main" "deb ${uri%/} $suite-updates main" >&2
     touch "$root/.complete"
 fi
 

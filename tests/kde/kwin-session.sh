@@ -26,11 +26,25 @@ cp "$(command -v kwin_wayland)" "$work/bin/kwin_wayland"
 kwin=("$work/bin/kwin_wayland")
 [ "${2:-}" = restart ] && kwin=(kwin_wayland_wrapper)
 export KWIN_BINARY=$work/bin/kwin_wayland
+# KWin 6 on its virtual backend without a GPU composites with QPainter and
+# offers no screenshots. In windows of an X server of its own it shows there
+# what it composites, and the test reads them back (kwin.py).
+backend=(--virtual)
+screenshots="gdbus introspect --session --dest org.kde.KWin --object-path /org/kde/KWin/ScreenShot2"
+if [ "$(kwin_wayland --version | sed -n 's/^kwin \([0-9]*\)\..*/\1/p')" -ge 6 ]; then
+    display=90
+    while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
+    harness_start xvfb Xvfb ":$display" -screen 0 "$((1280 * outputs))x800x24" -nolisten tcp
+    harness_wait "the X server for KWin's windows" 10 test -e "/tmp/.X11-unix/X$display"
+    backend=(--x11-display ":$display")
+    export KWIN_X11_DISPLAY=:$display
+    screenshots="env DISPLAY=:$display xwininfo -root -children | grep -q 'KDE Wayland Compositor'"
+fi
 PATH=$work/bin:$PATH KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 QT_QPA_PLATFORM=offscreen \
-    harness_start kwin "${kwin[@]}" --virtual --output-count "$outputs" --width 1280 --height 800 --no-lockscreen \
+    harness_start kwin "${kwin[@]}" "${backend[@]}" --output-count "$outputs" --width 1280 --height 800 --no-lockscreen \
     --socket wayland-kwin
-harness_wait "KWin's socket and screenshot interface" 30 sh -c \
-    'test -S "$XDG_RUNTIME_DIR/wayland-kwin" && gdbus introspect --session --dest org.kde.KWin --object-path /org/kde/KWin/ScreenShot2'
+harness_wait "KWin's socket and a way to see its outputs" 30 sh -c \
+    "test -S \"\$XDG_RUNTIME_DIR/wayland-kwin\" && $screenshots"
 
 export WAYLAND_DISPLAY=wayland-kwin XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=KDE
 harness_run /usr/bin/python3 "$here/kwin.py" "$(realpath "$1")" "${2:-}"

@@ -5,10 +5,12 @@
 
 Runs inside kwin-session.sh. Drives the pointer and keyboard through KWin's
 fake input protocol (spoken on the Wayland socket directly) and looks at the
-screen through KWin's ScreenShot2 D-Bus interface. The desktop is black.
+screen through KWin's ScreenShot2 D-Bus interface, or, for a KWin that
+offers none, at the windows it draws its outputs in. The desktop is black.
 Prints 'N passed, N failed'.
 """
 
+import json
 import os
 import struct
 import subprocess
@@ -20,7 +22,7 @@ from harness import panel as p
 from harness.above import flick, panel_at, panel_stays_above
 from harness.checks import check, exit_status, finish, wait_for
 from harness.children import Children
-from harness.screen import wait_for_pixel
+from harness.screen import from_ppm, wait_for_pixel
 from harness.wire import BUTTON_LEFT, WaylandClient
 
 gi.require_version("Gio", "2.0")
@@ -29,6 +31,9 @@ from gi.repository import Gio, GLib  # noqa: E402
 program = sys.argv[1]
 mode = sys.argv[2] if len(sys.argv) > 2 else ""
 WIDTH, HEIGHT = 1280, 800
+# Set where KWin runs in windows on an X server rather than on its virtual
+# backend.
+X11_DISPLAY = os.environ.get("KWIN_X11_DISPLAY")
 KEY_TAB, KEY_SPACE = 15, 57  # evdev codes
 
 
@@ -76,10 +81,45 @@ def screenshots_offered():
     return "org.kde.KWin.ScreenShot2" in xml
 
 
+def outputs():
+    """KWin's outputs in the order it made them: (name, x, y, width, height,
+    enabled) in the layout's pixels."""
+    found = json.loads(subprocess.check_output(["kscreen-doctor", "-j"]))["outputs"]
+    return [(o["name"], o["pos"]["x"], o["pos"]["y"], o["size"]["width"], o["size"]["height"], o["enabled"])
+            for o in sorted(found, key=lambda o: o["id"])]
+
+
+def window_capture():
+    """KWin 6 in windows of an X server of its own (see kwin-session.sh): each
+    output's window, side by side so that none covers another, read back
+    from the X server and put where the output lies in the layout."""
+    env = dict(os.environ, DISPLAY=X11_DISPLAY)
+    tree = subprocess.check_output(["xwininfo", "-root", "-children"], env=env, text=True)
+    windows = sorted(int(line.split()[0], 16) for line in tree.splitlines()
+                     if '"KDE Wayland Compositor' in line)
+    shots = []
+    for index, (window, output) in enumerate(zip(windows, outputs())):
+        if not output[5]:
+            continue
+        subprocess.run(["xdotool", "windowmove", str(window), str(index * WIDTH), "0"], env=env, check=True)
+        ppm = subprocess.check_output(["import", "-window", str(window), "-depth", "8", "ppm:-"], env=env)
+        shots.append((output, from_ppm(ppm)))
+
+    def at(x, y):
+        for (_, left, top, width, height, _), shot in shots:
+            if left <= x < left + width and top <= y < top + height:
+                return shot(x - left, y - top)
+        return None
+
+    return at
+
+
 def screenshot():
     """The workspace as a function (x, y) -> (r, g, b). KWin sets its
     compositing up anew when outputs change, and offers no screenshots
     meanwhile: then this waits until it does again."""
+    if X11_DISPLAY:
+        return window_capture()
     try:
         return capture()
     except GLib.Error as error:
@@ -124,7 +164,7 @@ def two_outputs(process, corner):
     check(panel_at(screenshot, corner, p.BLACK), "and across again")
     pointer.click(*p.on_screen(corner, p.ADD))
     check(wait_for_pixel(screenshot, *p.on_screen(corner, p.FIRST_EIGHTH), p.WHITE), "✚ works there")
-    subprocess.run(["kscreen-doctor", "output.Virtual-1.disable"], capture_output=True)
+    subprocess.run(["kscreen-doctor", "output.%s.disable" % outputs()[1][0]], capture_output=True)
     middle = ((WIDTH - p.SIZE) // 2, (HEIGHT - p.SIZE) // 2)
     check(panel_at(screenshot, middle, p.BLACK), "its output unplugged, the panel comes back whole on the other")
     check(process.poll() is None, "and the program goes on")
@@ -153,7 +193,7 @@ def restart(process, corner):
     def restarted():
         now = subprocess.run(["pgrep", "-f", "-x", os.environ["KWIN_BINARY"] + " .*"],
                              capture_output=True, text=True).stdout.split()
-        return now and now != [before] and screenshots_offered()
+        return now and now != [before] and (X11_DISPLAY or screenshots_offered())
 
     check(wait_for(restarted, 30), "the wrapper starts KWin again")
     # The old fake input went with the old KWin.
