@@ -46,10 +46,14 @@ def panel_at(screenshot, corner, beneath):
                  and near(shot(x + d - 1, row), beneath)), None)
     top = next((y + d for d in near_by if near(shot(column, y + d), panel)
                 and near(shot(column, y + d - 1), beneath)), None)
-    if left is None or top is None:
-        print("       the panel's corner is not within a pixel of %s: left edge %s, top edge %s"
-              % (corner, left_edge(shot, x, row, panel), top), flush=True)
-    return left is not None and top is not None
+    # Over black the panel's own edges do not show; its ring (or the arc's
+    # start, once there is a cup) does.
+    twelve = shot(*p.on_screen(corner, p.TWELVE))
+    ring = near(twelve, p.track_over(beneath)) or near(twelve, p.WHITE)
+    if left is None or top is None or not ring:
+        print("       the panel's corner is not within a pixel of %s: left edge %s, top edge %s, ring %s"
+              % (corner, left_edge(shot, x, row, panel), top, twelve), flush=True)
+    return left is not None and top is not None and ring
 
 
 def left_edge(shot, x, y, colour, reach=400):

@@ -19,12 +19,19 @@ export XDG_RUNTIME_DIR=$work/runtime HOME=$work XDG_CONFIG_HOME=$work/config
 unset DISPLAY WAYLAND_DISPLAY
 harness_buses
 
-mkdir "$work/bin"
+mkdir -p "$work/bin" "$XDG_CONFIG_HOME"
+printf '[EdgeBarrier]\nEdgeBarrier=0\nCornerBarrier=false\n' >"$XDG_CONFIG_HOME/kwinrc"
 cp "$(command -v kwin_wayland)" "$work/bin/kwin_wayland"
 # With restart, as Plasma runs it: behind kwin_wayland_wrapper, which holds
 # the socket and starts KWin again when it crashes.
-kwin=("$work/bin/kwin_wayland")
-[ "${2:-}" = restart ] && kwin=(kwin_wayland_wrapper)
+# The wrapper names its socket itself: wayland-0, in this session's own
+# runtime folder.
+kwin=("$work/bin/kwin_wayland" --socket wayland-kwin)
+socket=wayland-kwin
+if [ "${2:-}" = restart ]; then
+    kwin=(kwin_wayland_wrapper)
+    socket=wayland-0
+fi
 export KWIN_BINARY=$work/bin/kwin_wayland
 # KWin 6 on its virtual backend without a GPU composites with QPainter and
 # offers no screenshots. In windows of an X server of its own it shows there
@@ -34,17 +41,17 @@ screenshots="gdbus introspect --session --dest org.kde.KWin --object-path /org/k
 if [ "$(kwin_wayland --version | sed -n 's/^kwin \([0-9]*\)\..*/\1/p')" -ge 6 ]; then
     display=90
     while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-    harness_start xvfb Xvfb ":$display" -screen 0 "$((1280 * outputs))x800x24" -nolisten tcp
+    # A strip below the windows for the X server's pointer (kwin.py).
+    harness_start xvfb Xvfb ":$display" -screen 0 "$((1280 * outputs))x816x24" -nolisten tcp
     harness_wait "the X server for KWin's windows" 10 test -e "/tmp/.X11-unix/X$display"
     backend=(--x11-display ":$display")
     export KWIN_X11_DISPLAY=:$display
     screenshots="env DISPLAY=:$display xwininfo -root -children | grep -q 'KDE Wayland Compositor'"
 fi
 PATH=$work/bin:$PATH KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 QT_QPA_PLATFORM=offscreen \
-    harness_start kwin "${kwin[@]}" "${backend[@]}" --output-count "$outputs" --width 1280 --height 800 --no-lockscreen \
-    --socket wayland-kwin
+    harness_start kwin "${kwin[@]}" "${backend[@]}" --output-count "$outputs" --width 1280 --height 800 --no-lockscreen
 harness_wait "KWin's socket and a way to see its outputs" 30 sh -c \
-    "test -S \"\$XDG_RUNTIME_DIR/wayland-kwin\" && $screenshots"
+    "test -S \"\$XDG_RUNTIME_DIR/$socket\" && $screenshots"
 
-export WAYLAND_DISPLAY=wayland-kwin XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=KDE
+export WAYLAND_DISPLAY=$socket XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=KDE
 harness_run /usr/bin/python3 "$here/kwin.py" "$(realpath "$1")" "${2:-}"

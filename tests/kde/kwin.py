@@ -19,10 +19,10 @@ import sys
 import gi
 
 from harness import panel as p
-from harness.above import flick, panel_at, panel_stays_above
+from harness.above import GREEN, RED, flick, panel_at, panel_stays_above
 from harness.checks import check, exit_status, finish, wait_for
 from harness.children import Children
-from harness.screen import from_ppm, wait_for_pixel
+from harness.screen import from_ppm, near, wait_for_pixel
 from harness.wire import BUTTON_LEFT, WaylandClient
 
 gi.require_version("Gio", "2.0")
@@ -94,6 +94,9 @@ def window_capture():
     output's window, side by side so that none covers another, read back
     from the X server and put where the output lies in the layout."""
     env = dict(os.environ, DISPLAY=X11_DISPLAY)
+    # The X server's own pointer stays below the windows: KWin takes a
+    # pointer crossing into one of them for the user's.
+    subprocess.run(["xdotool", "mousemove", "0", str(HEIGHT + 8)], env=env, check=True)
     tree = subprocess.check_output(["xwininfo", "-root", "-children"], env=env, text=True)
     windows = sorted(int(line.split()[0], 16) for line in tree.splitlines()
                      if '"KDE Wayland Compositor' in line)
@@ -101,7 +104,8 @@ def window_capture():
     for index, (window, output) in enumerate(zip(windows, outputs())):
         if not output[5]:
             continue
-        subprocess.run(["xdotool", "windowmove", str(window), str(index * WIDTH), "0"], env=env, check=True)
+        if ("+%d+0" % (index * WIDTH)) not in tree.split("%#x" % window, 1)[1].splitlines()[0]:
+            subprocess.run(["xdotool", "windowmove", str(window), str(index * WIDTH), "0"], env=env, check=True)
         ppm = subprocess.check_output(["import", "-window", str(window), "-depth", "8", "ppm:-"], env=env)
         shots.append((output, from_ppm(ppm)))
 
@@ -202,8 +206,26 @@ def restart(process, corner):
     check(panel_at(screenshot, middle, p.BLACK), "the panel comes back in the middle")
     check(process.poll() is None, "the program goes on")
     check(wait_for_pixel(screenshot, *p.on_screen(middle, p.QUARTER_PAST), p.WHITE), "with its count")
-    panel_stays_above(process, *middle, pointer, screenshot,
-                      lambda: (pointer.key(KEY_TAB), pointer.key(KEY_SPACE)))
+    # Qt 6.8 makes the reconnected window's buffers while its outputs are
+    # still gone, in an opaque format, so the panel's background is drawn
+    # black from then on: what shows it above the rest is its arc.
+    helper = children.start([sys.executable, "-m", "harness.gtkwindow"], env=dict(os.environ, GDK_BACKEND="wayland"))
+    check(wait_for_pixel(screenshot, 50, 400, GREEN), "a window opened afterwards covers the whole output")
+    pointer.click(50, 400)
+    check(wait_for_pixel(screenshot, 200, 100, RED), "and takes the click")
+    check(wait_for_pixel(screenshot, *p.on_screen(middle, p.QUARTER_PAST), p.WHITE), "the panel stays above it")
+    corner = flick(pointer, middle, (250, -150))
+    check(wait_for_pixel(screenshot, *p.on_screen(corner, p.QUARTER_PAST), p.WHITE)
+          and near(screenshot()(*p.on_screen(middle, p.QUARTER_PAST)), RED),
+          "a quick drag moves it by the pointer's offset")
+    pointer.key(KEY_TAB)
+    pointer.key(KEY_SPACE)
+    # The fourth cup reaches past 5 o'clock.
+    check(wait_for_pixel(screenshot, *p.on_screen(corner, p.on_ring(170)), p.WHITE), "Tab then Space adds a cup")
+    pointer.click(*p.on_screen(corner, p.CLOSE))
+    status = exit_status(process)
+    check(status == 0, "× ends the program with status 0: %s" % status)
+    helper.kill()
 
 
 pointer = FakeInput()
