@@ -194,9 +194,15 @@ void RoundProgress::click_clear()
     parameterUpdate(0);
 }
 
-void RoundProgress::paintEvent(QPaintEvent * /*event*/)
+void RoundProgress::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
+    // What is repainted starts transparent: Qt 6.8's Wayland backing store
+    // copies the last frame into a fresh buffer and does not clear it, and
+    // the translucent panel drawn over itself would darken.
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(event->rect(), Qt::transparent);
+    painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     painter.setRenderHint(QPainter::Antialiasing);
 
     painter.setPen(Qt::NoPen);

@@ -95,6 +95,21 @@ QPoint inside(const QRect &output, QPoint corner, QSize size)
             qBound(output.top(), corner.y(), output.bottom() + 1 - size.height())};
 }
 
+// The output at the layout's top left. Qt's primary screen on Wayland is
+// whichever output the compositor announced first: sway 1.10 announces the
+// focused one first.
+QScreen *firstOutput()
+{
+    QScreen *first = QGuiApplication::primaryScreen();
+    for (QScreen *screen : QGuiApplication::screens()) {
+        const QPoint at = screen->geometry().topLeft();
+        const QPoint best = first->geometry().topLeft();
+        if (at.x() < best.x() || (at.x() == best.x() && at.y() < best.y()))
+            first = screen;
+    }
+    return first;
+}
+
 } // namespace
 
 QPoint LayerSurfaceMover::middle(QScreen *screen) const
@@ -114,8 +129,8 @@ LayerSurfaceMover::LayerSurfaceMover(QWidget &window)
     layer->setScope(QStringLiteral("water-counter"));
     layer->setAnchors(LayerShellQt::Window::Anchors(LayerShellQt::Window::AnchorTop
                                                     | LayerShellQt::Window::AnchorLeft));
-    // First in the middle of the primary output.
-    placeOn(QGuiApplication::primaryScreen(), middle(QGuiApplication::primaryScreen()));
+    // First in the middle of the first output.
+    placeOn(firstOutput(), middle(firstOutput()));
     connect(qApp, &QGuiApplication::screenRemoved, this, &LayerSurfaceMover::screenRemoved);
     connect(qApp, &QGuiApplication::screenAdded, this, &LayerSurfaceMover::bindInput);
     connect(window.windowHandle(), &QWindow::visibleChanged, this,
@@ -299,7 +314,7 @@ void LayerSurfaceMover::comeBack()
 {
     QScreen *screen = output && QGuiApplication::screens().contains(output)
             ? output
-            : QGuiApplication::primaryScreen();
+            : firstOutput();
     output = nullptr;
     placeOn(screen, middle(screen));
     window.show();

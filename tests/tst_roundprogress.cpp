@@ -113,6 +113,7 @@ private slots:
     void clicksPaintNoChild();
     void clicksLeaveNoStalePixels_data();
     void clicksLeaveNoStalePixels();
+    void repaintOverLastFrameIsWhole();
 
     void drag_data();
     void drag();
@@ -605,6 +606,19 @@ void TestRoundProgress::clicksLeaveNoStalePixels()
                                          .arg(whole.pixel(x, y), 8, 16, QLatin1Char('0'))));
         }
     }
+}
+
+// Qt 6.8's Wayland backing store copies the last frame into a fresh buffer
+// and leaves it uncleared: a repaint there shows what a whole new paint
+// shows, not the translucent panel over itself.
+void TestRoundProgress::repaintOverLastFrameIsWhole()
+{
+    widget->parameterUpdate(3);
+    const QImage whole =
+            widget->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QImage shown = whole;
+    widget->render(&shown);
+    QCOMPARE(shown, whole);
 }
 
 void TestRoundProgress::drag_data()

@@ -91,7 +91,11 @@ def panel_stays_above(process, x, y, pointer, screenshot, tab_then_space, drag=(
         check(panel_at(screenshot, (x, y), RED), "a quick drag moves the panel by the pointer's offset")
         check(near(screenshot()(*at((-3, 100))), RED), "the other window shows where the panel was")
 
-        # The panel took the keyboard with the click: Tab, then Space on ✚.
+        # A click on the panel gives it the keyboard: Tab, then Space on ✚.
+        # (Not the drag's press: where focus follows the mouse, as in sway
+        # 1.10, a flick that outruns the panel passes the keyboard to the
+        # window it crosses.)
+        pointer.click(*at(p.BODY))
         tab_then_space()
         check(wait_for_pixel(screenshot, *at(p.FIRST_EIGHTH), p.WHITE), "Tab then Space adds a cup")
 
