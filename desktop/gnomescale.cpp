@@ -27,8 +27,9 @@ bool xftDpiSet()
 
 namespace {
 
-// In GetCurrentState's last argument, a{sv}: legacy-ui-scaling-factor.
-int legacyScale(DBusMessageIter *properties)
+// In GetCurrentState's last argument, a{sv}: a whole number by its key
+// (legacy-ui-scaling-factor, layout-mode), or 0.
+int property(DBusMessageIter *properties, const char *wanted)
 {
     DBusMessageIter entry;
     for (dbus_message_iter_recurse(properties, &entry);
@@ -38,16 +39,46 @@ int legacyScale(DBusMessageIter *properties)
         dbus_message_iter_recurse(&entry, &pair);
         const char *key = nullptr;
         dbus_message_iter_get_basic(&pair, &key);
-        if (std::strcmp(key, "legacy-ui-scaling-factor") != 0)
+        if (std::strcmp(key, wanted) != 0)
             continue;
         DBusMessageIter value;
         dbus_message_iter_next(&pair);
         dbus_message_iter_recurse(&pair, &value);
-        if (dbus_message_iter_get_arg_type(&value) != DBUS_TYPE_INT32)
+        const int type = dbus_message_iter_get_arg_type(&value);
+        if (type != DBUS_TYPE_INT32 && type != DBUS_TYPE_UINT32)
             return 0;
-        dbus_int32_t scale = 0;
-        dbus_message_iter_get_basic(&value, &scale);
-        return scale;
+        dbus_uint32_t number = 0;
+        dbus_message_iter_get_basic(&value, &number);
+        return static_cast<int>(number);
+    }
+    return 0;
+}
+
+// GNOME 48 no longer gives the legacy factor. In its physical layout, where
+// X11 programs scale themselves, that is the primary logical monitor's
+// scale, from GetCurrentState's third argument, a(iiduba(ssss)a{sv}).
+int primaryMonitorScale(DBusMessageIter *logicalMonitors)
+{
+    DBusMessageIter monitor;
+    for (dbus_message_iter_recurse(logicalMonitors, &monitor);
+         dbus_message_iter_get_arg_type(&monitor) == DBUS_TYPE_STRUCT;
+         dbus_message_iter_next(&monitor)) {
+        DBusMessageIter field;
+        dbus_message_iter_recurse(&monitor, &field);
+        dbus_message_iter_next(&field); // x
+        dbus_message_iter_next(&field); // y
+        if (dbus_message_iter_get_arg_type(&field) != DBUS_TYPE_DOUBLE)
+            return 0;
+        double scale = 0;
+        dbus_message_iter_get_basic(&field, &scale);
+        dbus_message_iter_next(&field); // transform
+        dbus_message_iter_next(&field);
+        if (dbus_message_iter_get_arg_type(&field) != DBUS_TYPE_BOOLEAN)
+            return 0;
+        dbus_bool_t primary = false;
+        dbus_message_iter_get_basic(&field, &primary);
+        if (primary)
+            return scale >= 1 && scale < 16 ? static_cast<int>(scale) : 0;
     }
     return 0;
 }
@@ -70,10 +101,16 @@ int gnomeX11Scale()
         // (serial, monitors, logical monitors, properties)
         DBusMessageIter arguments;
         if (dbus_message_iter_init(reply, &arguments)) {
-            for (int skip = 0; skip < 3; ++skip)
+            for (int skip = 0; skip < 2; ++skip)
                 dbus_message_iter_next(&arguments);
-            if (dbus_message_iter_get_arg_type(&arguments) == DBUS_TYPE_ARRAY)
-                scale = legacyScale(&arguments);
+            DBusMessageIter logicalMonitors = arguments;
+            dbus_message_iter_next(&arguments);
+            constexpr int physicalLayout = 2;
+            if (dbus_message_iter_get_arg_type(&arguments) == DBUS_TYPE_ARRAY) {
+                scale = property(&arguments, "legacy-ui-scaling-factor");
+                if (!scale && property(&arguments, "layout-mode") == physicalLayout)
+                    scale = primaryMonitorScale(&logicalMonitors);
+            }
         }
         dbus_message_unref(reply);
     }

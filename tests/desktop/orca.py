@@ -45,9 +45,10 @@ write(os.path.join(config, "speech-dispatcher", "speechd.conf"),
       'DefaultModule filelog\n')
 write(os.path.join(config, "speech-dispatcher", "modules", "filelog.conf"),
       'GenericExecuteSynth "printf \'%%s\\\\n\' \\"$DATA\\" >> %s"\n'
-      # Any language Orca asks for (Orca 48 asks for its own names of
-      # them): the text as it is, not turned into Latin-1 question marks.
-      'GenericDefaultCharset "utf-8"\n'
+      # Orca 48 asks for the locale's language, "c" under the C locale of a
+      # test: without an entry for it speech-dispatcher would turn the text
+      # into Latin-1, the Chinese into question marks.
+      'GenericLanguage "c" "c" "utf-8"\n'
       'GenericLanguage "en" "en" "utf-8"\n'
       'GenericLanguage "zh" "zh" "utf-8"\n'
       'AddVoice "en" "MALE1" "en"\n' % spoken)
