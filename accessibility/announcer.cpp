@@ -11,10 +11,16 @@ Announcer::Announcer(QWidget *parent)
     notice->hide();
 }
 
-// Showing the notice again is what makes Orca speak it, once.
+// Showing the notice again is what makes Orca speak it, once. From Qt 6.8
+// on, Orca (48) speaks the window's own new name, the caption, and would
+// say the notice besides, as the text, "notification" and the text again.
 void Announcer::announce(const QString &text)
 {
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    Q_UNUSED(text)
+#else
     notice->setAccessibleName(text);
     notice->hide();
     notice->show();
+#endif
 }

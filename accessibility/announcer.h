@@ -8,7 +8,8 @@
 // notification when it appears, and one in a status bar without saying
 // "notification". A change of the window's name is not enough: Orca speaks
 // only the focused object's, and Qt sends the object, not the new text, with
-// the event.
+// the event (Qt 6.8 and later send the text: there the window's new name is
+// spoken, and the notice stays silent).
 class Announcer : public QWidget
 {
     Q_OBJECT

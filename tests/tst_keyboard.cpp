@@ -287,8 +287,8 @@ void TestKeyboard::accessibleTree()
 }
 
 // Each change of the count is announced by a notification in the status
-// line that appears anew, named by the new caption; nothing is announced
-// at start or when the count stays the same.
+// line that appears anew, named by the new caption (before Qt 6.8); nothing
+// is announced at start or when the count stays the same.
 void TestKeyboard::announcements()
 {
     QAccessibleInterface *panelInterface = QAccessible::queryAccessibleInterface(widget);
@@ -318,12 +318,19 @@ void TestKeyboard::announcements()
     widget->click_clear();
     widget->click_clear();
     widget->parameterUpdate(12);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    // Here the window's own new name is what a screen reader speaks; the
+    // notice stays silent.
+    const QList<QPair<QEvent::Type, QString>> expected;
+    QCOMPARE(panelInterface->text(QAccessible::Name), QStringLiteral("今天第12杯水"));
+#else
     const QList<QPair<QEvent::Type, QString>> expected {
             {QEvent::Show, QStringLiteral("今天第1杯水")},
             {QEvent::Hide, QStringLiteral("今天第0杯水")},
             {QEvent::Show, QStringLiteral("今天第0杯水")},
             {QEvent::Hide, QStringLiteral("今天第12杯水")},
             {QEvent::Show, QStringLiteral("今天第12杯水")}};
+#endif
     QCOMPARE(events, expected);
     QVERIFY(noticeWidget->size().isEmpty());
 }

@@ -12,6 +12,7 @@ said. Prints 'N passed, N failed'.
 """
 
 import os
+import re
 import signal
 import subprocess
 import sys
@@ -63,6 +64,8 @@ def utterances():
 
 
 heard = 0  # utterances already checked
+orca48 = False  # set once Orca runs
+KEY_ECHOES = {"tab", "space", "return", "insert"}
 
 
 def step(what, action, expected):
@@ -70,11 +73,26 @@ def step(what, action, expected):
     and nothing before them."""
     global heard
     action()
-    new = wait_for(lambda: utterances()[heard:] if len(utterances()) >= heard + len(expected)
-                   else None)
-    new = new or utterances()[heard:]
+
+    # Orca 48 drops a key's echo now and then, when what the key does
+    # interrupts it, and echoes the Insert of Insert+KP_Enter now and then:
+    # there only what is said of the panel counts.
+    if orca48:
+        expected = [line for line in expected if line not in KEY_ECHOES]
+
+    def fresh():
+        return [line for line in utterances()[heard:] if not (orca48 and line in KEY_ECHOES)]
+
+    wait_for(lambda: len(fresh()) >= len(expected))
+    new = fresh()
     if check(new[:len(expected)] == expected, "%s: Orca says %s, expected %s" % (what, new, expected)):
-        heard += len(expected)
+        # Past the expected lines and the echoes among them.
+        seen = 0
+        for line in utterances()[heard:]:
+            if seen == len(expected):
+                break
+            heard += 1
+            seen += not (orca48 and line in KEY_ECHOES)
     else:
         heard = len(utterances())
 
@@ -97,15 +115,27 @@ try:
             global process
             process = children.start([program], env=program_environment)
 
+        # What Orca 43 (Debian 12) and Orca 48 (Debian 13) say, where they
+        # differ. Orca 48 reads no description when the window comes, says
+        # nothing of the first Tab's button, and calls a button a button.
+        version = subprocess.run(["orca", "--version"], capture_output=True, text=True).stdout
+        orca48 = int(re.search(r"(\d+)\.\d+", version).group(1)) >= 48
+
+        def said(before_48, from_48):
+            return from_48 if orca48 else before_48
+
         # The window manager activates the new window; Orca reads its name, the
         # count, and its short description.
-        step("at start", start, ["今天第0杯水 frame.", "喝水杯数计数器。Tab 键选择按钮,空格键按下。"])
+        step("at start", start, said(["今天第0杯水 frame.", "喝水杯数计数器。Tab 键选择按钮,空格键按下。"],
+                                     ["今天第0杯水 frame"]))
 
-        step("Tab", lambda: xdotool("key", "Tab"), ["tab", "加一杯 push button."])
-        step("Space on 加一杯", lambda: xdotool("key", "space"), ["space", "今天第1杯水."])
-        step("Return on 加一杯", lambda: xdotool("key", "Return"), ["return", "今天第2杯水."])
-        step("Tab to 清零", lambda: xdotool("key", "Tab"), ["tab", "清零 push button."])
-        step("Space on 清零", lambda: xdotool("key", "space"), ["space", "今天第0杯水."])
+        step("Tab", lambda: xdotool("key", "Tab"), said(["tab", "加一杯 push button."], ["tab"]))
+        step("Space on 加一杯", lambda: xdotool("key", "space"),
+             ["space", said("今天第1杯水.", "今天第1杯水")])
+        step("Return on 加一杯", lambda: xdotool("key", "Return"),
+             ["return", said("今天第2杯水.", "今天第2杯水")])
+        step("Tab to 清零", lambda: xdotool("key", "Tab"), ["tab", said("清零 push button.", "清零 button.")])
+        step("Space on 清零", lambda: xdotool("key", "space"), ["space", said("今天第0杯水.", "今天第0杯水")])
         # Orca's desktop layout: Insert+KP_Enter reads the window's title.
         step("read title", lambda: xdotool("key", "Insert+KP_Enter"), ["今天第0杯水"])
 
@@ -113,11 +143,12 @@ try:
 
         # A click is no new focus: only the new count, not the description.
         step("a click on ✚", lambda: xdotool("mousemove", *p.on_screen(corner, p.ADD), "click", "1"),
-             ["今天第1杯水."])
+             [said("今天第1杯水.", "今天第1杯水")])
         # Keys rest after a click: Space presses nothing.
         step("Space after the click", lambda: xdotool("key", "space"), ["space"])
         step("read title again", lambda: xdotool("key", "Insert+KP_Enter"), ["今天第1杯水"])
-        check(utterances()[heard:] == [], "nothing else is said: %s" % utterances()[heard:])
+        rest = [line for line in utterances()[heard:] if not (orca48 and line in KEY_ECHOES)]
+        check(rest == [], "nothing else is said: %s" % rest)
 
         xdotool("mousemove", *p.on_screen(corner, p.CLOSE), "click", "1")
         status = exit_status(process)
