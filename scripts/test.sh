@@ -37,6 +37,11 @@ if [ "$release" != bookworm ]; then
     exit 0
 fi
 
+# The Debian 13 root is mostly downloading: made meanwhile.
+root_log=$(mktemp)
+bash tests/debian13/stage.sh --prepare . >"$root_log" 2>&1 &
+root_maker=$!
+
 bash packaging/windows/build.sh build-windows
 ctest --test-dir build-windows --output-on-failure -L unit
 
@@ -46,4 +51,6 @@ ctest --test-dir build --output-on-failure
 build build-sanitizers -DCMAKE_BUILD_TYPE=Debug -DENABLE_SANITIZERS=ON
 ctest --test-dir build-sanitizers --output-on-failure -LE desktop
 
+wait "$root_maker" || { cat "$root_log"; exit 1; }
+rm "$root_log"
 bash tests/debian13/stage.sh .

@@ -3,7 +3,9 @@
 # Qt (6, as its LayerShellQt is built for it), the build, the unit and
 # desktop tests (sway 1.10, KWin 6.3, GNOME 48, Orca 48), the sanitizers and
 # the Debian package installed into a fresh Debian 13.
-#   stage.sh SOURCE_DIR
+#   stage.sh SOURCE_DIR            make the root if needed, then run the tests
+#   stage.sh --prepare SOURCE_DIR  only make the root (the test command does
+#                                  that while it builds Qt for Windows)
 # The root, with every package the tests install, is made once with
 # mmdebstrap and kept outside the work tree, under $WATER_COUNTER_CACHE
 # (default /var/cache/water-counter), in a folder named by a hash of what
@@ -12,6 +14,11 @@
 # Needs root and Debian's archive.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+prepare_only=false
+if [ "${1:-}" = --prepare ]; then
+    prepare_only=true
+    shift
+fi
 source_dir=$(realpath "$1")
 suite=trixie
 
@@ -39,6 +46,7 @@ if [ ! -f "$root/.complete" ]; then
     mmdebstrap --quiet --mode=root "${recipe[@]}" $suite "$root" "deb ${uri%/} $suite main" "deb ${uri%/} $suite-updates main" >&2
     touch "$root/.complete"
 fi
+$prepare_only && exit 0
 
 # A throw-away overlay over the cached root.
 work=$(mktemp -d /var/tmp/water-counter-debian13.XXXXXX)
