@@ -312,9 +312,8 @@ void LayerSurfaceMover::release(QWidget & /*window*/)
 // output is gone, so the panel is shown again too.
 void LayerSurfaceMover::comeBack()
 {
-    QScreen *screen = output && QGuiApplication::screens().contains(output)
-            ? output
-            : firstOutput();
+    QScreen *screen =
+            output && QGuiApplication::screens().contains(output) ? output : firstOutput();
     output = nullptr;
     placeOn(screen, middle(screen));
     window.show();
