@@ -308,7 +308,7 @@ void LayerSurfaceMover::release(QWidget & /*window*/)
 }
 
 // The output went away with the panel on it: the panel comes back in the
-// middle of the primary one. The compositor closes a layer surface whose
+// middle of the first remaining one. The compositor closes a layer surface whose
 // output is gone, so the panel is shown again too.
 void LayerSurfaceMover::comeBack()
 {
