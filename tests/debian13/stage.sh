@@ -9,11 +9,11 @@
 # The root, with every package the tests install, is made once with
 # mmdebstrap and kept outside the work tree, under $WATER_COUNTER_CACHE
 # (default /var/cache/water-counter), in a folder named by a hash of what
-# decides its contents: the suite, the list of packages and the steps. Each run works
-# on a throw-away overlay of it, so the cached root stays as it was made.
+# decides its contents: the suite, the list of packages and the steps. Each
+# run works on a throw-away overlay of it, so the cached root stays as it was
+# made.
 # Needs root and Debian's archive.
 set -euo pipefail
-here=$(cd "$(dirname "$0")" && pwd)
 prepare_only=false
 if [ "${1:-}" = --prepare ]; then
     prepare_only=true
@@ -43,7 +43,8 @@ if [ ! -f "$root/.complete" ]; then
     # The archive this machine installs from, for the other suite.
     uri=$(apt-get indextargets --format '$(REPO_URI)' 'Created-By: Packages' 2>/dev/null \
         | grep -v security | head -n 1)
-    mmdebstrap --quiet --mode=root "${recipe[@]}" $suite "$root" "deb ${uri%/} $suite main" "deb ${uri%/} $suite-updates main" >&2
+    mmdebstrap --quiet --mode=root "${recipe[@]}" "$suite" "$root" \
+        "deb ${uri%/} $suite main" "deb ${uri%/} $suite-updates main" >&2
     touch "$root/.complete"
 fi
 $prepare_only && exit 0
