@@ -14,7 +14,8 @@
 #   program's desktop test under Wine (label wine, in the Qt 5 build);
 # - then the same Linux stages in a Debian 13 root (tests/debian13/stage.sh),
 #   with Qt 6.
-# On Debian 13 (and later) it runs the Linux stages with the release's Qt.
+# On Debian 13 (and later) it runs the Linux build's tests with the release's
+# Qt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,11 +30,11 @@ build() {
 }
 
 release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
+# Debian 13 and later: the Linux build with every test but the benchmarks
+# (the sanitizers and the Windows build run on Debian 12).
 if [ "$release" != bookworm ]; then
     build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
     ctest --test-dir build --output-on-failure -LE bench
-    build build-sanitizers -DCMAKE_BUILD_TYPE=Debug -DENABLE_SANITIZERS=ON
-    ctest --test-dir build-sanitizers --output-on-failure -LE "desktop|bench"
     exit 0
 fi
 

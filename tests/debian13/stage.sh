@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
-# Runs the test command's Linux stages in a Debian 13 root: the release's own
-# Qt (6, as its LayerShellQt is built for it), the build, the unit and
-# desktop tests (sway 1.10, KWin 6.3, GNOME 48, Orca 48), the sanitizers and
-# the Debian package installed into a fresh Debian 13.
+# Runs the test command's Linux build and tests in a Debian 13 root: the
+# release's own Qt (6, as its LayerShellQt is built for it), the unit and
+# desktop tests (sway 1.10, KWin 6.3, GNOME 48, Orca 48) and the Debian
+# package installed into a fresh Debian 13.
 #   stage.sh SOURCE_DIR            make the root if needed, then run the tests
 #   stage.sh --prepare SOURCE_DIR  only make the root (the test command does
 #                                  that while it builds Qt for Windows)
