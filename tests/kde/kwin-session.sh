@@ -20,6 +20,10 @@ unset DISPLAY WAYLAND_DISPLAY
 harness_buses
 
 mkdir -p "$work/bin" "$XDG_CONFIG_HOME"
+# KWin 6 holds the pointer at the border between two outputs for its first
+# 100 pixels (the edge barrier), while the pointer's relative motion goes on,
+# which the panel follows: it would run that far ahead of the pointer (see
+# the README). Off here, so that the drag across outputs is checked exactly.
 printf '[EdgeBarrier]\nEdgeBarrier=0\nCornerBarrier=false\n' >"$XDG_CONFIG_HOME/kwinrc"
 cp "$(command -v kwin_wayland)" "$work/bin/kwin_wayland"
 # With restart, as Plasma runs it: behind kwin_wayland_wrapper, which holds
