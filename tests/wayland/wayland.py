@@ -193,7 +193,9 @@ def without_layer_shell_plugin():
                     subprocess.run(["cp", "-a", os.path.join(plugins, name), copy], check=True)
             hidden += ["mount --bind %s %s" % (copy, plugins)]
     script = " && ".join(hidden + ['exec "$0"'])
-    process = children.start(["unshare", "--mount", "sh", "-c", script, program])
+    # A user other than root mounts in a user namespace of its own.
+    unshare = ["unshare", "--mount"] + (["--map-root-user"] if os.getuid() else [])
+    process = children.start(unshare + ["sh", "-c", script, program])
     w = wait_for(lambda: windows().get(process.pid))
     check(w is not None and w[4] == "floating_con",
           "without Qt's layer-shell plugin the panel is an ordinary window: %s" % (w,))
