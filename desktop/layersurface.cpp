@@ -130,7 +130,8 @@ LayerSurfaceMover::LayerSurfaceMover(QWidget &window)
     layer->setAnchors(LayerShellQt::Window::Anchors(LayerShellQt::Window::AnchorTop
                                                     | LayerShellQt::Window::AnchorLeft));
     // First in the middle of the first output.
-    placeOn(firstOutput(), middle(firstOutput()));
+    QScreen *first = firstOutput();
+    placeOn(first, middle(first));
     connect(qApp, &QGuiApplication::screenRemoved, this, &LayerSurfaceMover::screenRemoved);
     connect(qApp, &QGuiApplication::screenAdded, this, &LayerSurfaceMover::bindInput);
     connect(window.windowHandle(), &QWindow::visibleChanged, this,
