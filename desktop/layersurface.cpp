@@ -13,6 +13,7 @@
 #include <wayland-client.h>
 
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -49,11 +50,20 @@ const wl_seat_listener seatListener {[](void *data, wl_seat *, uint32_t capabili
                                      },
                                      [](void *, wl_seat *, const char *) {}};
 
-// Only the button matters here; Qt's own pointer serves everything else.
+// Where the pointer is and its buttons; Qt's own pointer serves everything
+// else.
 const wl_pointer_listener pointerListener {
-        [](void *, wl_pointer *, uint32_t, wl_surface *, wl_fixed_t, wl_fixed_t) {},
-        [](void *, wl_pointer *, uint32_t, wl_surface *) {},
-        [](void *, wl_pointer *, uint32_t, wl_fixed_t, wl_fixed_t) {},
+        [](void *data, wl_pointer *, uint32_t, wl_surface *surface, wl_fixed_t x, wl_fixed_t y) {
+            static_cast<LayerSurfaceMover *>(data)->pointerAt(surface, wl_fixed_to_double(x),
+                                                               wl_fixed_to_double(y));
+        },
+        [](void *data, wl_pointer *, uint32_t, wl_surface *surface) {
+            static_cast<LayerSurfaceMover *>(data)->pointerLeft(surface);
+        },
+        [](void *data, wl_pointer *, uint32_t, wl_fixed_t x, wl_fixed_t y) {
+            static_cast<LayerSurfaceMover *>(data)->pointerAt(nullptr, wl_fixed_to_double(x),
+                                                               wl_fixed_to_double(y));
+        },
         [](void *data, wl_pointer *, uint32_t, uint32_t, uint32_t button, uint32_t state) {
             static_cast<LayerSurfaceMover *>(data)->pointerButton(button, state);
         },
@@ -68,6 +78,29 @@ const wl_pointer_listener pointerListener {
         [](void *, wl_pointer *, uint32_t, uint32_t) {},
 #endif
 };
+
+const wl_touch_listener touchListener {
+        [](void *data, wl_touch *, uint32_t, uint32_t, wl_surface *surface, int32_t id,
+           wl_fixed_t x, wl_fixed_t y) {
+            static_cast<LayerSurfaceMover *>(data)->touchDown(surface, id, wl_fixed_to_double(x),
+                                                              wl_fixed_to_double(y));
+        },
+        [](void *data, wl_touch *, uint32_t, uint32_t, int32_t id) {
+            static_cast<LayerSurfaceMover *>(data)->touchUp(id);
+        },
+        [](void *data, wl_touch *, uint32_t, int32_t id, wl_fixed_t x, wl_fixed_t y) {
+            static_cast<LayerSurfaceMover *>(data)->touchMotion(id, wl_fixed_to_double(x),
+                                                                wl_fixed_to_double(y));
+        },
+        [](void *, wl_touch *) {},
+        [](void *data, wl_touch *) { static_cast<LayerSurfaceMover *>(data)->touchCancel(); },
+        [](void *, wl_touch *, int32_t, wl_fixed_t, wl_fixed_t) {},
+        [](void *, wl_touch *, int32_t, wl_fixed_t) {},
+};
+
+const wl_callback_listener placedListener {[](void *data, wl_callback *callback, uint32_t) {
+    static_cast<LayerSurfaceMover *>(data)->placed(callback);
+}};
 
 const zwp_relative_pointer_v1_listener relativeListener {[](void *data, zwp_relative_pointer_v1 *,
                                                             uint32_t, uint32_t, wl_fixed_t dx,
@@ -93,6 +126,25 @@ QPoint inside(const QRect &output, QPoint corner, QSize size)
 {
     return {qBound(output.left(), corner.x(), output.right() + 1 - size.width()),
             qBound(output.top(), corner.y(), output.bottom() + 1 - size.height())};
+}
+
+// The output the point is on, or else the nearest: a pointer may be in a
+// corner of the layout that no output covers.
+QScreen *outputNear(QPoint point)
+{
+    QScreen *nearest = QGuiApplication::primaryScreen();
+    qint64 best = -1;
+    for (QScreen *screen : QGuiApplication::screens()) {
+        const QRect area = screen->geometry();
+        const QPoint gap(point.x() - qBound(area.left(), point.x(), area.right()),
+                         point.y() - qBound(area.top(), point.y(), area.bottom()));
+        const qint64 distance = qint64(gap.x()) * gap.x() + qint64(gap.y()) * gap.y();
+        if (best < 0 || distance < best) {
+            best = distance;
+            nearest = screen;
+        }
+    }
+    return nearest;
 }
 
 // The output at the layout's top left. Qt's primary screen on Wayland is
@@ -157,8 +209,12 @@ void LayerSurfaceMover::bindInput()
         // on them touch freed memory.
         seat = nullptr;
         pointer = nullptr;
+        touch = nullptr;
+        surface = nullptr;
         relativeManager = nullptr;
         relative = nullptr;
+        pending.clear();
+        finger = -1;
         dragging = false;
     }
     display = current;
@@ -187,10 +243,13 @@ LayerSurfaceMover::~LayerSurfaceMover()
 {
     if (display != qtDisplay())
         return; // see bindInput()
+    forgetPlacements();
     if (relative)
         zwp_relative_pointer_v1_destroy(relative);
     if (pointer)
         wl_pointer_release(pointer);
+    if (touch)
+        wl_touch_release(touch);
     if (relativeManager)
         zwp_relative_pointer_manager_v1_destroy(relativeManager);
     if (seat)
@@ -215,22 +274,119 @@ void LayerSurfaceMover::seatCapabilities(uint32_t capabilities)
         relative = nullptr;
         pointer = nullptr;
     }
+    const bool hasTouch = capabilities & WL_SEAT_CAPABILITY_TOUCH;
+    if (hasTouch && !touch) {
+        touch = wl_seat_get_touch(seat);
+        wl_touch_add_listener(touch, &touchListener, this);
+    } else if (!hasTouch && touch) {
+        wl_touch_release(touch);
+        touch = nullptr;
+        touchCancel();
+    }
+}
+
+// Positions in the surface are taken against the placement the compositor
+// has confirmed by the time it sent them.
+void LayerSurfaceMover::pointerAt(wl_surface *entered, double x, double y)
+{
+    if (entered)
+        hovered = entered;
+    if (finger < 0)
+        at = QPointF(applied) + QPointF(x, y);
+}
+
+void LayerSurfaceMover::pointerLeft(wl_surface *left)
+{
+    if (left == hovered)
+        hovered = nullptr;
 }
 
 // The motion that counts starts with the press as the compositor sent it,
 // which can be before Qt hands the press to the panel.
 void LayerSurfaceMover::pointerButton(uint32_t button, uint32_t state)
 {
-    if (button == buttonLeft && state == WL_POINTER_BUTTON_STATE_PRESSED) {
-        way = QPointF();
-        relativeMoves = 0;
-    }
+    if (button == buttonLeft && state == WL_POINTER_BUTTON_STATE_PRESSED && finger < 0)
+        startMotion(hovered);
 }
 
 void LayerSurfaceMover::relativeMotion(double dx, double dy)
 {
+    if (finger >= 0)
+        return;
     way += QPointF(dx, dy);
     ++relativeMoves;
+}
+
+// The first finger on the panel drags it; Qt makes its touches clicks and
+// drags of the panel's own.
+void LayerSurfaceMover::touchDown(wl_surface *touched, int32_t id, double x, double y)
+{
+    if (finger >= 0)
+        return;
+    finger = id;
+    at = QPointF(applied) + QPointF(x, y);
+    startMotion(touched);
+}
+
+void LayerSurfaceMover::touchMotion(int32_t id, double x, double y)
+{
+    if (id == finger)
+        at = QPointF(applied) + QPointF(x, y);
+}
+
+void LayerSurfaceMover::touchUp(int32_t id)
+{
+    if (id == finger)
+        finger = -1;
+}
+
+// A touch the compositor took back ends the drag where it got to, the
+// panel whole on an output: no release may come for it.
+void LayerSurfaceMover::touchCancel()
+{
+    if (finger < 0)
+        return;
+    finger = -1;
+    release(window);
+}
+
+void LayerSurfaceMover::startMotion(wl_surface *pressed)
+{
+    surface = pressed;
+    pressCorner = applied;
+    pressAt = at;
+    way = QPointF();
+    relativeMoves = 0;
+}
+
+// A placement counts once a second callback, asked for when the first
+// returns, has come back too: KWin takes new margins on its next turn, and
+// sends input against the old ones until then, after the first callback.
+void LayerSurfaceMover::placed(wl_callback *callback)
+{
+    wl_callback_destroy(callback);
+    for (int i = 0; i < pending.size(); ++i) {
+        Placement &placement = pending[i];
+        if (placement.callback != callback)
+            continue;
+        if (!placement.confirmed) {
+            placement.confirmed = true;
+            placement.callback = wl_display_sync(display);
+            wl_callback_add_listener(placement.callback, &placedListener, this);
+            wl_display_flush(display);
+            return;
+        }
+        applied = placement.corner;
+        pending.erase(pending.begin(), pending.begin() + i + 1);
+        return;
+    }
+}
+
+void LayerSurfaceMover::forgetPlacements()
+{
+    for (const Placement &placement : std::as_const(pending))
+        wl_callback_destroy(placement.callback);
+    pending.clear();
 }
 
 QPoint LayerSurfaceMover::placement() const
@@ -239,73 +395,95 @@ QPoint LayerSurfaceMover::placement() const
     return (output ? output->geometry().topLeft() : QPoint()) + QPoint(m.left(), m.top());
 }
 
+// The margins take effect with the surface's next commit, made here at once.
+// Callbacks queued behind it tell when input comes against them (placed()).
+void LayerSurfaceMover::commitMargins(QPoint corner)
+{
+    if (corner == placement())
+        return;
+    const QPoint at = corner - output->geometry().topLeft();
+    layer->setMargins(QMargins(at.x(), at.y(), 0, 0));
+    if (!surface || !display) {
+        applied = corner;
+        window.update(0, 0, 1, 1);
+        return;
+    }
+    wl_surface_commit(surface);
+    wl_callback *callback = wl_display_sync(display);
+    wl_callback_add_listener(callback, &placedListener, this);
+    pending.append({callback, corner, false});
+    wl_display_flush(display);
+}
+
 void LayerSurfaceMover::placeOn(QScreen *screen, QPoint corner)
 {
     if (!screen)
         return;
-    const bool moved = screen != output;
-    output = screen;
-    const QPoint at =
-            inside(screen->geometry(), corner, window.size()) - screen->geometry().topLeft();
-    layer->setMargins(QMargins(at.x(), at.y(), 0, 0));
-    // An output is the layer surface's for life: a new one is made there.
-    if (moved) {
-        const bool shown = window.isVisible();
-        replacing = true;
-        if (shown)
-            window.hide();
-#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
-        layer->setDesiredOutput(screen);
-#else
-        // LayerShellQt 6 takes the output from the window's screen.
-        window.windowHandle()->setScreen(screen);
-#endif
-        if (shown)
-            window.show();
-        replacing = false;
+    const QPoint whole = inside(screen->geometry(), corner, window.size());
+    if (screen == output) {
+        commitMargins(whole);
+        return;
     }
+    // An output is the layer surface's for life: a new one is made there,
+    // and input comes against its placement from the start.
+    output = screen;
+    forgetPlacements();
+    surface = nullptr;
+    hovered = nullptr;
+    applied = whole;
+    const QPoint at = whole - screen->geometry().topLeft();
+    layer->setMargins(QMargins(at.x(), at.y(), 0, 0));
+    const bool shown = window.isVisible();
+    replacing = true;
+    if (shown)
+        window.hide();
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    layer->setDesiredOutput(screen);
+#else
+    // LayerShellQt 6 takes the output from the window's screen.
+    window.windowHandle()->setScreen(screen);
+#endif
+    if (shown)
+        window.show();
+    replacing = false;
 }
 
-bool LayerSurfaceMover::press(QWidget & /*window*/, QPoint at)
+bool LayerSurfaceMover::press(QWidget & /*window*/, QPoint /*grab*/)
 {
-    grab = at;
-    pressCorner = placement();
     dragging = true;
     return true;
 }
 
-void LayerSurfaceMover::moveBy(QWidget &w, QPoint offset)
+// How far the drag has gone: by the pointer's motion where it gives any,
+// else by how far the pointer or the finger is from where it pressed.
+QPointF LayerSurfaceMover::moved() const
+{
+    return relativeMoves ? way : at - pressAt;
+}
+
+// Where the drag puts the panel: within the layout, whatever arrives.
+QPoint LayerSurfaceMover::dragged() const
+{
+    return inside(output->virtualGeometry(), pressCorner + moved().toPoint(), window.size());
+}
+
+void LayerSurfaceMover::moveBy(QWidget & /*window*/, QPoint /*offset*/)
+{
+    // While dragging, the panel stays the surface of the output it started
+    // on, even partly beyond it.
+    if (dragging && output)
+        commitMargins(dragged());
+}
+
+// Released, the panel lies whole on the output the pointer is on.
+void LayerSurfaceMover::release(QWidget & /*window*/)
 {
     if (!dragging || !output)
         return;
-    // Devices that give no motion of their own (KWin's absolute ones, for
-    // one): the offset from where the compositor had the surface when it
-    // sent the move, which a move that overtakes the last one can count
-    // twice.
-    const QPoint corner = relativeMoves ? pressCorner + way.toPoint() : placement() + offset;
-    // While dragging, the panel stays the surface of the output it started
-    // on, even partly beyond it.
-    const QPoint at = corner - output->geometry().topLeft();
-    layer->setMargins(QMargins(at.x(), at.y(), 0, 0));
-    // The margins take effect with the surface's next commit, which a
-    // repaint makes: of one pixel, drawn as it was, so that it costs next to
-    // nothing.
-    w.update(0, 0, 1, 1);
-}
-
-// Released, the panel stays whole on the output the pointer is on.
-void LayerSurfaceMover::release(QWidget & /*window*/)
-{
-    if (!dragging)
-        return;
     dragging = false;
     // The last of the pointer's motion may have come after the last move.
-    const QPoint corner = relativeMoves ? pressCorner + way.toPoint() : placement();
-    QScreen *target = QGuiApplication::screenAt(corner + grab);
-    if (!target)
-        target = output;
-    placeOn(target, corner);
-    window.update(0, 0, 1, 1);
+    placeOn(outputNear((pressAt + moved()).toPoint()), dragged());
+    surface = nullptr;
 }
 
 // The output went away with the panel on it: the panel comes back in the

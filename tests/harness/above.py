@@ -8,7 +8,7 @@ import sys
 import time
 
 from harness import panel as p
-from harness.checks import check, exit_status
+from harness.checks import check, exit_status, wait_for
 from harness.screen import near, over, wait_for_pixel
 
 GREEN, RED = (0, 100, 0), (139, 0, 0)  # gtkwindow's window, before and after a click
@@ -35,8 +35,10 @@ def flick(pointer, corner, way):
 def panel_at(screenshot, corner, beneath):
     """Whether the panel lies at the corner over what is beneath, within a
     logical pixel: its left edge beside the rounded corners, and its top
-    edge."""
+    edge; over black, where these do not show, the ring's outer edges."""
     panel = p.panel_over(beneath)
+    if near(panel, beneath):
+        return ring_at(screenshot, corner, beneath)
     if not wait_for_pixel(screenshot, *p.on_screen(corner, p.EDGE), panel):
         return False
     shot = screenshot()
@@ -46,14 +48,38 @@ def panel_at(screenshot, corner, beneath):
                  and near(shot(x + d - 1, row), beneath)), None)
     top = next((y + d for d in near_by if near(shot(column, y + d), panel)
                 and near(shot(column, y + d - 1), beneath)), None)
-    # Over black the panel's own edges do not show; its ring (or the arc's
-    # start, once there is a cup) does.
-    twelve = shot(*p.on_screen(corner, p.TWELVE))
-    ring = near(twelve, p.track_over(beneath)) or near(twelve, p.WHITE)
-    if left is None or top is None or not ring:
-        print("       the panel's corner is not within a pixel of %s: left edge %s, top edge %s, ring %s"
-              % (corner, left_edge(shot, x, row, panel), top, twelve), flush=True)
-    return left is not None and top is not None and ring
+    if left is None or top is None:
+        print("       the panel's corner is not within a pixel of %s: left edge %s, top edge %s"
+              % (corner, left_edge(shot, x, row, panel), top), flush=True)
+    return left is not None and top is not None
+
+
+# The ring's outer edge (its pen is 8 wide) runs through x = 34 at 9 o'clock
+# and y = 203 at 6 o'clock: a point just inside it and one just outside, each
+# a pixel clear of the edge, tell the panel's place within a pixel.
+RING_EDGES = (((35, 124), (32, 124)), ((112, 201), (112, 204)))
+
+
+def ring_at(screenshot, corner, beneath):
+    """Whether the panel's ring lies where the corner puts it, within a
+    logical pixel; waits a while for it to get there."""
+
+    def ring(shot, point):
+        seen = shot(*p.on_screen(corner, point))
+        return near(seen, p.track_over(beneath)) or near(seen, p.WHITE)
+
+    def there():
+        shot = screenshot()
+        return all(ring(shot, inside) and near(shot(*p.on_screen(corner, outside)), beneath)
+                   for inside, outside in RING_EDGES)
+
+    if wait_for(there, 5):
+        return True
+    shot = screenshot()
+    print("       the panel's ring is not where a corner at %s puts it: %s"
+          % (corner, [(shot(*p.on_screen(corner, i)), shot(*p.on_screen(corner, o))) for i, o in RING_EDGES]),
+          flush=True)
+    return False
 
 
 def left_edge(shot, x, y, colour, reach=400):

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Runs kwin.py against a program in a throw-away KDE Plasma compositor: KWin
 # on Wayland, virtual (headless), on D-Bus buses of its own.
-#   kwin-session.sh WATER_COUNTER [outputs|restart]
-# With outputs, two outputs side by side; with restart, KWin is killed and
+#   kwin-session.sh WATER_COUNTER [outputs|pointers|restart]
+# With outputs or pointers, two outputs side by side; with restart, KWin is killed and
 # started again behind the same socket.
 # KWin's binary carries a file capability that exec refuses in a sandbox; a
 # plain copy runs. The environment lets the test use KWin's fake input and
@@ -11,7 +11,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../harness/session.sh"
 outputs=1
-[ "${2:-}" = outputs ] && outputs=2
+case "${2:-}" in outputs | pointers) outputs=2 ;; esac
 harness_begin
 mkdir -m 700 "$work/runtime"
 # Before the buses, so that what they start keeps its settings there too.
@@ -42,7 +42,7 @@ export KWIN_BINARY=$work/bin/kwin_wayland
 # what it composites, and the test reads them back (kwin.py).
 backend=(--virtual)
 screenshots="gdbus introspect --session --dest org.kde.KWin --object-path /org/kde/KWin/ScreenShot2"
-if [ "$(kwin_wayland --version | sed -n 's/^kwin \([0-9]*\)\..*/\1/p')" -ge 6 ]; then
+if [ "$("$KWIN_BINARY" --version | sed -n 's/^kwin \([0-9]*\)\..*/\1/p')" -ge 6 ]; then
     display=90
     while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
     # A strip below the windows for the X server's pointer (kwin.py).

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The panel under KDE Plasma's compositor, KWin on Wayland (virtual).
 
-    kwin.py WATER_COUNTER [outputs|restart]
+    kwin.py WATER_COUNTER [outputs|pointers|restart]
 
 Runs inside kwin-session.sh. Drives the pointer and keyboard through KWin's
 fake input protocol (spoken on the Wayland socket directly) and looks at the
@@ -22,6 +22,7 @@ from harness import panel as p
 from harness.above import GREEN, RED, flick, panel_at, panel_stays_above
 from harness.checks import check, exit_status, finish, wait_for
 from harness.children import Children
+from harness.drags import across_outputs, drag
 from harness.screen import from_ppm, near, wait_for_pixel
 from harness.wire import BUTTON_LEFT, WaylandClient
 
@@ -38,29 +39,50 @@ KEY_TAB, KEY_SPACE = 15, 57  # evdev codes
 
 
 class FakeInput(WaylandClient):
-    """KWin's org_kde_kwin_fake_input: absolute pointer, buttons, keys."""
+    """KWin's org_kde_kwin_fake_input: a pointer, a finger and keys. The
+    pointer is a mouse (relative motion once placed) or gives absolute
+    positions only, as a virtual machine's tablet or a remote desktop does;
+    a finger touches, moves and lifts."""
 
-    def __init__(self):
+    def __init__(self, kind="mouse"):
         super().__init__()
+        self.kind = kind
         self.input = self.bind("org_kde_kwin_fake_input", 4)
         self.send(self.input, 0, self.string("water-counter test") + self.string("drives the panel"))
         self.roundtrip()
         self.at = None
+        self.touching = False
+
+    @staticmethod
+    def fixed(x, y):
+        return struct.pack("<ii", x * 256, y * 256)
 
     def move_to(self, x, y):
-        """As a mouse moves, by relative motion, once the pointer is placed."""
-        if self.at is None:
-            self.send(self.input, 9, struct.pack("<ii", x * 256, y * 256))  # pointer_motion_absolute
+        if self.kind == "touch":
+            if self.touching:
+                self.send(self.input, 5, struct.pack("<I", 0) + self.fixed(x, y))  # touch_motion
+                self.send(self.input, 8)  # touch_frame
+        elif self.kind == "absolute" or self.at is None:
+            self.send(self.input, 9, self.fixed(x, y))  # pointer_motion_absolute
         else:
-            self.send(self.input, 1, struct.pack("<ii", (x - self.at[0]) * 256, (y - self.at[1]) * 256))
+            self.send(self.input, 1, self.fixed(x - self.at[0], y - self.at[1]))  # pointer_motion
         self.at = (x, y)
 
     def button(self, pressed):
         """After the moves sent before it, which go without waiting."""
-        self.send(self.input, 2, struct.pack("<II", BUTTON_LEFT, 1 if pressed else 0))
+        if self.kind == "touch":
+            if pressed:
+                self.send(self.input, 4, struct.pack("<I", 0) + self.fixed(*self.at))  # touch_down
+            else:
+                self.send(self.input, 6, struct.pack("<I", 0))  # touch_up
+            self.send(self.input, 8)
+            self.touching = pressed
+        else:
+            self.send(self.input, 2, struct.pack("<II", BUTTON_LEFT, 1 if pressed else 0))
         self.roundtrip()
 
     def click(self, x, y):
+        """A click, or with a finger a tap."""
         self.move_to(x, y)
         self.button(True)
         self.button(False)
@@ -180,6 +202,36 @@ def two_outputs(process, corner):
     check(status == 0, "× ends the program with status 0: %s" % status)
 
 
+def pointers():
+    """Every kind of pointer drags the panel as a mouse does, across two
+    outputs: a mouse, a pointer that gives only absolute positions (a
+    virtual machine's tablet, a remote desktop) and a finger."""
+    global pointer
+    first, second = (0, 0, WIDTH, HEIGHT), (WIDTH, 0, WIDTH, HEIGHT)
+    middle = ((WIDTH - p.SIZE) // 2, (HEIGHT - p.SIZE) // 2)
+    for kind in ("mouse", "absolute", "touch"):
+        print("       with %s" % {"mouse": "a mouse", "absolute": "absolute positions", "touch": "a finger"}[kind],
+              flush=True)
+        pointer = FakeInput(kind)
+        process = children.start([program])
+        check(wait_for_pixel(screenshot, *p.on_screen(middle, p.TWELVE), p.track_over(p.BLACK), 30)
+              and panel_at(screenshot, middle, p.BLACK), "the panel starts in the middle of the first output")
+        corner = across_outputs(pointer, lambda c: panel_at(screenshot, c, p.BLACK), middle, first, second)
+        corner = drag(pointer, corner, (1300, 50))
+        check(panel_at(screenshot, corner, p.BLACK), "a drag of (1300, 50) puts it on the second output by the offset")
+        corner = drag(pointer, corner, (-1300, -50))
+        check(panel_at(screenshot, corner, p.BLACK), "and back")
+        if kind == "touch":
+            pointer.click(*p.on_screen(corner, p.ADD))
+            check(wait_for_pixel(screenshot, *p.on_screen(corner, p.FIRST_EIGHTH), p.WHITE), "a tap on ✚ adds a cup")
+            subprocess.run(["kscreen-doctor", "output.%s.disable" % outputs()[1][0]], capture_output=True)
+            check(wait_for(lambda: not outputs()[1][5], 10) and panel_at(screenshot, corner, p.BLACK),
+                  "the other output unplugged, the panel stays where it is")
+        pointer.click(*p.on_screen(corner, p.CLOSE))
+        status = exit_status(process)
+        check(status == 0, "× ends the program with status 0: %s" % status)
+
+
 def restart(process, corner):
     """KWin crashes and kwin_wayland_wrapper starts it again behind the same
     socket: Qt connects anew (QT_WAYLAND_RECONNECT), and the panel comes back
@@ -230,6 +282,9 @@ def restart(process, corner):
 
 pointer = FakeInput()
 with Children() as children:
+    if mode == "pointers":
+        pointers()
+        finish()
     process = children.start([program])
     # A layer surface in the middle of the output.
     x, y = (WIDTH - p.SIZE) // 2, (HEIGHT - p.SIZE) // 2
