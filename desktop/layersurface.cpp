@@ -68,7 +68,7 @@ const wl_pointer_listener pointerListener {
             static_cast<LayerSurfaceMover *>(data)->pointerButton(button, state);
         },
         [](void *, wl_pointer *, uint32_t, uint32_t, wl_fixed_t) {},
-        [](void *, wl_pointer *) {},
+        [](void *data, wl_pointer *) { static_cast<LayerSurfaceMover *>(data)->follow(); },
         [](void *, wl_pointer *, uint32_t) {},
         [](void *, wl_pointer *, uint32_t, uint32_t) {},
         [](void *, wl_pointer *, uint32_t, int32_t) {},
@@ -92,7 +92,7 @@ const wl_touch_listener touchListener {
             static_cast<LayerSurfaceMover *>(data)->touchMotion(id, wl_fixed_to_double(x),
                                                                 wl_fixed_to_double(y));
         },
-        [](void *, wl_touch *) {},
+        [](void *data, wl_touch *) { static_cast<LayerSurfaceMover *>(data)->follow(); },
         [](void *data, wl_touch *) { static_cast<LayerSurfaceMover *>(data)->touchCancel(); },
         [](void *, wl_touch *, int32_t, wl_fixed_t, wl_fixed_t) {},
         [](void *, wl_touch *, int32_t, wl_fixed_t) {},
@@ -228,6 +228,7 @@ void LayerSurfaceMover::bindInput()
     wl_display_roundtrip_queue(display, queue);
     wl_registry_destroy(registry);
     seat = globals.seat;
+    framed = seat && wl_seat_get_version(seat) >= WL_POINTER_FRAME_SINCE_VERSION;
     relativeManager = globals.relativeManager;
     if (seat) {
         wl_proxy_set_queue(reinterpret_cast<wl_proxy *>(seat), nullptr);
@@ -293,6 +294,8 @@ void LayerSurfaceMover::pointerAt(wl_surface *entered, double x, double y)
         hovered = entered;
     if (finger < 0)
         at = QPointF(applied) + QPointF(x, y);
+    if (!framed)
+        follow();
 }
 
 void LayerSurfaceMover::pointerLeft(wl_surface *left)
@@ -315,6 +318,8 @@ void LayerSurfaceMover::relativeMotion(double dx, double dy)
         return;
     way += QPointF(dx, dy);
     ++relativeMoves;
+    if (!framed)
+        follow();
 }
 
 // The first finger on the panel drags it; Qt makes its touches clicks and
@@ -359,26 +364,18 @@ void LayerSurfaceMover::startMotion(wl_surface *pressed)
     relativeMoves = 0;
 }
 
-// A placement counts once a second callback, asked for when the first
-// returns, has come back too: KWin takes new margins on its next turn, and
-// sends input against the old ones until then, after the first callback.
+// Input the compositor sent after the callback comes against the placement.
+// The panel then follows on to where the input has gone meanwhile.
 void LayerSurfaceMover::placed(wl_callback *callback)
 {
     wl_callback_destroy(callback);
     for (int i = 0; i < pending.size(); ++i) {
-        Placement &placement = pending[i];
-        if (placement.callback != callback)
-            continue;
-        if (!placement.confirmed) {
-            placement.confirmed = true;
-            placement.callback = wl_display_sync(display);
-            wl_callback_add_listener(placement.callback, &placedListener, this);
-            wl_display_flush(display);
+        if (pending.at(i).callback == callback) {
+            applied = pending.at(i).corner;
+            pending.erase(pending.begin(), pending.begin() + i + 1);
+            follow();
             return;
         }
-        applied = placement.corner;
-        pending.erase(pending.begin(), pending.begin() + i + 1);
-        return;
     }
 }
 
@@ -411,7 +408,7 @@ void LayerSurfaceMover::commitMargins(QPoint corner)
     wl_surface_commit(surface);
     wl_callback *callback = wl_display_sync(display);
     wl_callback_add_listener(callback, &placedListener, this);
-    pending.append({callback, corner, false});
+    pending.append({callback, corner});
     wl_display_flush(display);
 }
 
@@ -467,12 +464,20 @@ QPoint LayerSurfaceMover::dragged() const
     return inside(output->virtualGeometry(), pressCorner + moved().toPoint(), window.size());
 }
 
+// The panel follows the input as the compositor sends it, a frame at a
+// time: Qt passes on no move whose position in the panel is the last one's,
+// and that is every move of a panel that keeps up with the pointer. While
+// dragging, the panel stays the surface of the output it started on, even
+// partly beyond it.
+void LayerSurfaceMover::follow()
+{
+    if (dragging && output && pending.isEmpty())
+        commitMargins(dragged());
+}
+
 void LayerSurfaceMover::moveBy(QWidget & /*window*/, QPoint /*offset*/)
 {
-    // While dragging, the panel stays the surface of the output it started
-    // on, even partly beyond it.
-    if (dragging && output)
-        commitMargins(dragged());
+    follow();
 }
 
 // Released, the panel lies whole on the output the pointer is on.

@@ -55,6 +55,7 @@ public:
     void touchUp(int32_t id);
     void touchCancel();
     void placed(wl_callback *callback);
+    void follow();
 
 private:
     QPoint placement() const; // the panel's top left corner in the layout
@@ -83,13 +84,13 @@ private:
     {
         wl_callback *callback;
         QPoint corner;
-        bool confirmed; // its first callback has come back
     };
     QList<Placement> pending;
     QPointF at; // the pointer or the finger in the layout, as last sent
     QPointF pressAt;
     int32_t finger = -1; // the touch point that pressed the panel
     bool dragging = false;
+    bool framed = false; // the seat ends each pointer event with a frame
     bool replacing = false; // hidden and shown again on another output
 
     wl_display *display = nullptr; // the connection the objects below belong to

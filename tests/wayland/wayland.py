@@ -31,6 +31,7 @@ from harness import panel as p
 from harness.above import flick, panel_at, panel_stays_above
 from harness.checks import check, exit_status, finish, wait_for
 from harness.children import Children
+from harness.drags import across_outputs
 from harness.screen import from_ppm, near
 from harness.screen import wait_for_pixel as wait_for_pixel_in
 from harness.wire import BUTTON_LEFT, WaylandClient
@@ -222,6 +223,12 @@ def second_output():
     return output_shot("HEADLESS-2", 1024, 2)[0]
 
 
+def layout():
+    """Both outputs as one (x, y) -> rgb, in the layout's logical pixels."""
+    first, second = first_output(), second_output()
+    return lambda x, y: first(x, y) if x < 1024 else second(x, y)
+
+
 class Shifted:
     """The pointer in a second output's own logical pixels."""
 
@@ -242,8 +249,11 @@ def two_outputs():
     """Two outputs side by side, the second at scale 2; the program started
     without SWAYSOCK, as a launcher may start it."""
     process = children.start([program], env={k: v for k, v in os.environ.items() if k != "SWAYSOCK"})
-    corner = ((1024 - p.SIZE) // 2, (768 - p.SIZE) // 2)
-    check(panel_at(first_output, corner, DESKTOP), "the panel starts in the middle of the first output")
+    middle = ((1024 - p.SIZE) // 2, (768 - p.SIZE) // 2)
+    check(panel_at(first_output, middle, DESKTOP), "the panel starts in the middle of the first output")
+    corner = across_outputs(pointer, lambda c: panel_at(layout, c, DESKTOP), middle, (0, 0, 1024, 768),
+                            (1024, 0, 1024, 768))
+    corner = flick(pointer, corner, (middle[0] - corner[0], middle[1] - corner[1]))
 
     corner = flick(pointer, corner, (700, 0))
     on_second = (corner[0] - 1024, corner[1])
