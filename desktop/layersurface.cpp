@@ -176,6 +176,12 @@ LayerSurfaceMover::LayerSurfaceMover(QWidget &window)
 {
     window.winId();
     layer = LayerShellQt::Window::get(window.windowHandle());
+    pause.setSingleShot(true);
+    pause.setInterval(pauseLength);
+    connect(&pause, &QTimer::timeout, this, [this] {
+        if (dragging && output && pending.isEmpty())
+            commitMargins(dragged());
+    });
     layer->setLayer(LayerShellQt::Window::LayerTop);
     layer->setKeyboardInteractivity(LayerShellQt::Window::KeyboardInteractivityOnDemand);
     layer->setScope(QStringLiteral("water-counter"));
@@ -236,6 +242,9 @@ void LayerSurfaceMover::bindInput()
     }
     if (relativeManager)
         wl_proxy_set_queue(reinterpret_cast<wl_proxy *>(relativeManager), nullptr);
+    // The seat's capabilities may have been read with the roundtrip's last
+    // events, onto this queue: handled here, or lost with it.
+    wl_display_dispatch_queue_pending(display, queue);
     wl_event_queue_destroy(queue);
     wl_display_flush(display);
 }
@@ -364,8 +373,9 @@ void LayerSurfaceMover::startMotion(wl_surface *pressed)
     relativeMoves = 0;
 }
 
-// Input the compositor sent after the callback comes against the placement.
-// The panel then follows on to where the input has gone meanwhile.
+// Input the compositor sent after the callback comes against the placement
+// (but see follow()). The panel then follows on to where the input has gone
+// meanwhile.
 void LayerSurfaceMover::placed(wl_callback *callback)
 {
     wl_callback_destroy(callback);
@@ -406,6 +416,8 @@ void LayerSurfaceMover::commitMargins(QPoint corner)
         return;
     }
     wl_surface_commit(surface);
+    sinceCommit.start();
+    pause.stop();
     wl_callback *callback = wl_display_sync(display);
     wl_callback_add_listener(callback, &placedListener, this);
     pending.append({callback, corner});
@@ -448,6 +460,7 @@ void LayerSurfaceMover::placeOn(QScreen *screen, QPoint corner)
 bool LayerSurfaceMover::press(QWidget & /*window*/, QPoint /*grab*/)
 {
     dragging = true;
+    sinceCommit.start();
     return true;
 }
 
@@ -469,10 +482,24 @@ QPoint LayerSurfaceMover::dragged() const
 // and that is every move of a panel that keeps up with the pointer. While
 // dragging, the panel stays the surface of the output it started on, even
 // partly beyond it.
+//
+// Positions alone (no motion of the pointer's own) are taken against the
+// placement the compositor has confirmed; but KWin takes new margins only at
+// the end of its turn, and input it handles in that turn after the commit
+// still comes against the old ones, after the confirmation, with nothing to
+// tell it by. So such a drag moves the panel when the input pauses, and
+// while it goes on at most every so often: the last position before a
+// release then comes with no placement under way.
 void LayerSurfaceMover::follow()
 {
-    if (dragging && output && pending.isEmpty())
+    if (!dragging || !output || !pending.isEmpty())
+        return;
+    if (relativeMoves || sinceCommit.hasExpired(followEvery)) {
         commitMargins(dragged());
+        return;
+    }
+    if (dragged() != placement())
+        pause.start();
 }
 
 void LayerSurfaceMover::moveBy(QWidget & /*window*/, QPoint /*offset*/)
@@ -486,8 +513,12 @@ void LayerSurfaceMover::release(QWidget & /*window*/)
     if (!dragging || !output)
         return;
     dragging = false;
+    pause.stop();
     // The last of the pointer's motion may have come after the last move.
-    placeOn(outputNear((pressAt + moved()).toPoint()), dragged());
+    // Where the pointer is, by its motion where it gives any: its positions
+    // may have come against a placement under way.
+    at = pressAt + moved();
+    placeOn(outputNear(at.toPoint()), dragged());
     surface = nullptr;
 }
 

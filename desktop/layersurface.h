@@ -3,9 +3,11 @@
 
 #include "panelmover.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointF>
+#include <QTimer>
 
 namespace LayerShellQt {
 class Window;
@@ -86,6 +88,12 @@ private:
         QPoint corner;
     };
     QList<Placement> pending;
+    // A drag by positions alone moves the panel once they pause, and at
+    // least this often while they go on.
+    static constexpr int pauseLength = 20; // ms
+    static constexpr int followEvery = 100; // ms
+    QTimer pause;
+    QElapsedTimer sinceCommit;
     QPointF at; // the pointer or the finger in the layout, as last sent
     QPointF pressAt;
     int32_t finger = -1; // the touch point that pressed the panel

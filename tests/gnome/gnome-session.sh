@@ -75,6 +75,10 @@ for attempt in 1 2 3; do
 done
 shell_ready "shell-$attempt" "$shell" >/dev/null 2>&1 || { harness_log "GNOME Shell hung at each of 3 starts"; exit 1; }
 
+# Positions from a remote desktop need a screen cast, which needs PipeWire.
+if [ "${2:-}" = pointers ]; then
+    harness_start pipewire pipewire
+fi
 export DISPLAY=$(xwayland_display "$shell")
 export XAUTHORITY=$(ls "$XDG_RUNTIME_DIR"/.mutter-Xwaylandauth.* | head -n 1)
 export WAYLAND_DISPLAY=wayland-0 XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=GNOME

@@ -3,7 +3,7 @@
 it: QT_QPA_PLATFORM unset, so the program itself picks Xwayland, where GNOME
 keeps it above.
 
-    gnome.py WATER_COUNTER
+    gnome.py WATER_COUNTER [scaled|scaled-early|pointers]
 
 Runs inside gnome-session.sh. Drives the pointer and keyboard through
 Mutter's RemoteDesktop D-Bus interface, finds the panel through the X
@@ -19,9 +19,11 @@ import tempfile
 import gi
 
 from harness import panel as p
-from harness.above import panel_stays_above
-from harness.checks import check, finish, wait_for
+from harness.above import panel_at, panel_stays_above
+from harness.checks import check, exit_status, finish, wait_for
 from harness.children import Children
+from harness.drags import drag
+from harness.screen import wait_for_pixel
 from harness.wire import BUTTON_LEFT
 from harness.x11 import find_window, geometry
 
@@ -87,6 +89,56 @@ class RemoteDesktop:
             self.session("NotifyKeyboardKeycode", GLib.Variant("(ub)", (code, pressed)))
 
 
+class AbsoluteInput:
+    """A remote desktop session with a screen cast of the monitor, which
+    Mutter needs for positions: a pointer that gives absolute positions
+    only, or a finger."""
+
+    def __init__(self, kind):
+        self.kind = kind
+        self.path = call("org.gnome.Mutter.RemoteDesktop", "/org/gnome/Mutter/RemoteDesktop",
+                         "org.gnome.Mutter.RemoteDesktop", "CreateSession", None, "(o)").unpack()[0]
+        session_id = call("org.gnome.Mutter.RemoteDesktop", self.path, "org.freedesktop.DBus.Properties", "Get",
+                          GLib.Variant("(ss)", ("org.gnome.Mutter.RemoteDesktop.Session", "SessionId")),
+                          "(v)").unpack()[0]
+        cast = call("org.gnome.Mutter.ScreenCast", "/org/gnome/Mutter/ScreenCast", "org.gnome.Mutter.ScreenCast",
+                    "CreateSession", GLib.Variant("(a{sv})", ({"remote-desktop-session-id": GLib.Variant("s", session_id)},)),
+                    "(o)").unpack()[0]
+        self.stream = call("org.gnome.Mutter.ScreenCast", cast, "org.gnome.Mutter.ScreenCast.Session", "RecordMonitor",
+                           GLib.Variant("(sa{sv})", ("", {})), "(o)").unpack()[0]
+        self.session("Start")
+        self.at = None
+        self.touching = False
+
+    def session(self, method, args=None, wait=True):
+        if wait:
+            call("org.gnome.Mutter.RemoteDesktop", self.path, "org.gnome.Mutter.RemoteDesktop.Session", method, args)
+        else:
+            bus.call("org.gnome.Mutter.RemoteDesktop", self.path, "org.gnome.Mutter.RemoteDesktop.Session",
+                     method, args, None, Gio.DBusCallFlags.NONE, -1, None, None, None)
+
+    def move_to(self, x, y):
+        if self.kind == "absolute":
+            self.session("NotifyPointerMotionAbsolute", GLib.Variant("(sdd)", (self.stream, x, y)), wait=True)
+        elif self.touching:
+            self.session("NotifyTouchMotion", GLib.Variant("(sudd)", (self.stream, 0, x, y)), wait=False)
+        self.at = (x, y)
+
+    def button(self, pressed):
+        if self.kind == "absolute":
+            self.session("NotifyPointerButton", GLib.Variant("(ib)", (BUTTON_LEFT, pressed)))
+        elif pressed:
+            self.session("NotifyTouchDown", GLib.Variant("(sudd)", (self.stream, 0, *self.at)))
+        else:
+            self.session("NotifyTouchUp", GLib.Variant("(u)", (0,)))
+        self.touching = pressed and self.kind == "touch"
+
+    def click(self, x, y):
+        self.move_to(x, y)
+        self.button(True)
+        self.button(False)
+
+
 def screenshot():
     """The screen as a function (x, y) -> (r, g, b)."""
     with tempfile.NamedTemporaryFile(suffix=".png") as file:
@@ -114,6 +166,27 @@ def panel_geometry():
     return window and geometry(window)
 
 
+def pointers(process, corner):
+    """A pointer with positions only and a finger drag the panel as the
+    mouse does: a burst, and moves 50 ms apart."""
+    beneath = screenshot()(WIDTH - 40, HEIGHT // 2)
+    for kind in ("absolute", "touch"):
+        device = AbsoluteInput(kind)
+        print("DEBUG before", panel_geometry(), corner, flush=True)
+        corner = drag(device, corner, (200, 100))
+        print("DEBUG after", panel_geometry(), corner, flush=True)
+        import time; time.sleep(1)
+        subprocess.run(["xdotool", "getmouselocation"])
+        check(panel_at(screenshot, corner, beneath), "%s: a burst of moves with no pause moves it by the offset" % kind)
+        corner = drag(device, corner, (-150, -80), pause=0.05)
+        check(panel_at(screenshot, corner, beneath), "%s: so do moves 50 ms apart" % kind)
+    device.click(*p.on_screen(corner, p.ADD))
+    check(wait_for_pixel(screenshot, *p.on_screen(corner, p.FIRST_EIGHTH), p.WHITE), "a tap on ✚ adds a cup")
+    device.click(*p.on_screen(corner, p.CLOSE))
+    status = exit_status(process)
+    check(status == 0, "a tap on × ends the program with status 0: %s" % status)
+
+
 pointer = RemoteDesktop()
 # GNOME starts in the overview; Escape leaves it for the desktop.
 pointer.key(KEY_ESCAPE)
@@ -131,6 +204,9 @@ with Children() as children:
                                                              text=True).stdout, 30), "gsd-xsettings starts")
         # The other window's point clear of the panel, and the drag, keep
         # away from the top bar and the notifications under it.
+        if mode == "pointers":
+            pointers(process, found[:2])
+            finish()
         panel_stays_above(process, *found[:2], pointer, screenshot,
                           lambda: (pointer.key(KEY_TAB), pointer.key(KEY_SPACE)),
                           drag=(400, 200), clear=(WIDTH - 80, HEIGHT - 100))

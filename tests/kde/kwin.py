@@ -206,16 +206,20 @@ def pointers():
     """Every kind of pointer drags the panel as a mouse does, across two
     outputs: a mouse, a pointer that gives only absolute positions (a
     virtual machine's tablet, a remote desktop) and a finger."""
-    global pointer
     first, second = (0, 0, WIDTH, HEIGHT), (WIDTH, 0, WIDTH, HEIGHT)
     middle = ((WIDTH - p.SIZE) // 2, (HEIGHT - p.SIZE) // 2)
     for kind in ("mouse", "absolute", "touch"):
         print("       with %s" % {"mouse": "a mouse", "absolute": "absolute positions", "touch": "a finger"}[kind],
               flush=True)
-        pointer = FakeInput(kind)
+        pointer.kind, pointer.at = kind, None
         process = children.start([program])
         check(wait_for_pixel(screenshot, *p.on_screen(middle, p.TWELVE), p.track_over(p.BLACK), 30)
               and panel_at(screenshot, middle, p.BLACK), "the panel starts in the middle of the first output")
+        if kind == "touch":
+            # KWin 5.27 now and then drops the first touch on a window it
+            # has just mapped, for every client: a tap on the panel's body,
+            # which does nothing, takes that one.
+            pointer.click(*p.on_screen(middle, p.BODY))
         corner = across_outputs(pointer, lambda c: panel_at(screenshot, c, p.BLACK), middle, first, second)
         corner = drag(pointer, corner, (1300, 50))
         check(panel_at(screenshot, corner, p.BLACK), "a drag of (1300, 50) puts it on the second output by the offset")
