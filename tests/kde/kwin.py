@@ -215,11 +215,6 @@ def pointers():
         process = children.start([program])
         check(wait_for_pixel(screenshot, *p.on_screen(middle, p.TWELVE), p.track_over(p.BLACK), 30)
               and panel_at(screenshot, middle, p.BLACK), "the panel starts in the middle of the first output")
-        if kind == "touch":
-            # KWin 5.27 now and then drops the first touch on a window it
-            # has just mapped, for every client: a tap on the panel's body,
-            # which does nothing, takes that one.
-            pointer.click(*p.on_screen(middle, p.BODY))
         corner = across_outputs(pointer, lambda c: panel_at(screenshot, c, p.BLACK), middle, first, second)
         corner = drag(pointer, corner, (1300, 50))
         check(panel_at(screenshot, corner, p.BLACK), "a drag of (1300, 50) puts it on the second output by the offset")
