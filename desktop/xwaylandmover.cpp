@@ -12,6 +12,8 @@
 #include <xcb/xcb.h>
 #include <xcb/xinput.h>
 
+#include <cstdlib>
+
 namespace {
 
 xcb_connection_t *qtConnection()
@@ -32,9 +34,40 @@ double toDouble(const xcb_input_fp3232_t &value)
 
 } // namespace
 
+// Whether a device's motion is relative. Xwayland passes on a pointer that
+// gives only positions (a tablet, a remote desktop's pointer) as raw events
+// of its absolute device, whose values are positions, not motion.
+bool XwaylandMover::givesMotion(uint16_t device)
+{
+    const auto known = relativeDevices.constFind(device);
+    if (known != relativeDevices.constEnd())
+        return *known;
+    bool relative = false;
+    xcb_input_xi_query_device_reply_t *reply = xcb_input_xi_query_device_reply(
+            connection, xcb_input_xi_query_device(connection, device), nullptr);
+    if (reply) {
+        auto infos = xcb_input_xi_query_device_infos_iterator(reply);
+        if (infos.rem) {
+            for (auto classes = xcb_input_xi_device_info_classes_iterator(infos.data); classes.rem;
+                 xcb_input_device_class_next(&classes)) {
+                if (classes.data->type != XCB_INPUT_DEVICE_CLASS_TYPE_VALUATOR)
+                    continue;
+                const auto *valuator =
+                        reinterpret_cast<const xcb_input_valuator_class_t *>(classes.data);
+                if (valuator->number == 0)
+                    relative = valuator->mode == XCB_INPUT_VALUATOR_MODE_RELATIVE;
+            }
+        }
+        std::free(reply);
+    }
+    relativeDevices.insert(device, relative);
+    return relative;
+}
+
 XwaylandMover::XwaylandMover()
     : connection(qtConnection())
 {
+
     if (!connection)
         return;
     const xcb_query_extension_reply_t *input = xcb_get_extension_data(connection, &xcb_input_id);
@@ -77,7 +110,7 @@ bool XwaylandMover::nativeEventFilter(const QByteArray &eventType, void *message
     if (generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS && raw->detail == 1) {
         way = QPointF();
         rawMoves = 0;
-    } else if (generic->event_type == XCB_INPUT_RAW_MOTION) {
+    } else if (generic->event_type == XCB_INPUT_RAW_MOTION && givesMotion(raw->sourceid)) {
         const uint32_t *present = xcb_input_raw_button_press_valuator_mask(raw);
         const xcb_input_fp3232_t *values = xcb_input_raw_button_press_axisvalues(raw);
         // The values of the axes present, in order: x is axis 0, y axis 1.
@@ -97,6 +130,7 @@ bool XwaylandMover::nativeEventFilter(const QByteArray &eventType, void *message
 bool XwaylandMover::press(QWidget &window, QPoint /*grab*/)
 {
     pressCorner = window.pos();
+    target = pressCorner;
     dragging = true;
     return true;
 }
@@ -107,15 +141,24 @@ QPoint XwaylandMover::corner(const QWidget &window) const
     return pressCorner + (way / window.devicePixelRatioF()).toPoint();
 }
 
+// Positions alone (a tablet, a remote desktop's pointer, a finger) come as
+// Xwayland has the window, which is ahead of where Mutter last drew it for a
+// while after each move; and a finger's lifting comes with its last position
+// taken against where the window is when it lifts. Such a drag moves the
+// window once, at the release: its positions then all come against the
+// window where it was pressed.
 void XwaylandMover::moveBy(QWidget &window, QPoint offset)
 {
-    window.move(rawMoves ? corner(window) : window.pos() + offset);
+    if (rawMoves)
+        window.move(corner(window));
+    else
+        target = window.pos() + offset;
 }
 
 // The last of the pointer's motion may have come after the last move.
 void XwaylandMover::release(QWidget &window)
 {
-    if (dragging && rawMoves)
-        window.move(corner(window));
+    if (dragging)
+        window.move(rawMoves ? corner(window) : target);
     dragging = false;
 }

@@ -4,6 +4,7 @@
 #include "panelmover.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QHash>
 #include <QPointF>
 
 struct xcb_connection_t;
@@ -13,7 +14,8 @@ struct xcb_connection_t;
 // counted twice. The drag follows the pointer's own motion instead, which
 // Xwayland passes on as XInput 2 raw events from the compositor's relative
 // pointer: it does not depend on where the window was drawn. A device that
-// gives no motion of its own (a tablet) moves the panel as elsewhere.
+// gives no motion of its own (a tablet, a remote desktop's pointer, a finger)
+// moves the panel once, at the release (moveBy()).
 class XwaylandMover : public PanelMover, public QAbstractNativeEventFilter
 {
 public:
@@ -32,12 +34,15 @@ public:
 
 private:
     QPoint corner(const QWidget &window) const;
+    bool givesMotion(uint16_t device);
 
     xcb_connection_t *connection = nullptr;
     uint8_t inputOpcode = 0;
     QPoint pressCorner;
     QPointF way; // the pointer's motion since the press
     int rawMoves = 0;
+    QHash<uint16_t, bool> relativeDevices;
+    QPoint target; // where a drag by positions alone is to end
     bool dragging = false;
 };
 

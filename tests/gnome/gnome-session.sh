@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Runs gnome.py against a program in a throw-away GNOME Shell: headless, on
 # Wayland with a virtual monitor, on D-Bus buses of its own.
-#   gnome-session.sh WATER_COUNTER [scaled|scaled-early]
+#   gnome-session.sh WATER_COUNTER [scaled|scaled-early|pointers]
 # With scaled, the monitor's scale is 2 and gnome-settings-daemon's XSETTINGS
 # run, as in every GNOME session: Xwayland's Xft.dpi is then 192. With
 # scaled-early the program starts before them, as the first X11 program of a
-# session may (gnome.py starts them once the panel is up).
+# session may (gnome.py starts them once the panel is up). With pointers,
+# PipeWire runs, for the screen cast that a remote desktop's positions need.
 # It runs as whoever runs this, root in CI (the shell then says so in a
 # notification).
 set -euo pipefail

@@ -119,7 +119,7 @@ class AbsoluteInput:
 
     def move_to(self, x, y):
         if self.kind == "absolute":
-            self.session("NotifyPointerMotionAbsolute", GLib.Variant("(sdd)", (self.stream, x, y)), wait=True)
+            self.session("NotifyPointerMotionAbsolute", GLib.Variant("(sdd)", (self.stream, x, y)), wait=False)
         elif self.touching:
             self.session("NotifyTouchMotion", GLib.Variant("(sudd)", (self.stream, 0, x, y)), wait=False)
         self.at = (x, y)
@@ -166,17 +166,13 @@ def panel_geometry():
     return window and geometry(window)
 
 
-def pointers(process, corner):
+def pointers(process, corner, devices):
     """A pointer with positions only and a finger drag the panel as the
     mouse does: a burst, and moves 50 ms apart."""
     beneath = screenshot()(WIDTH - 40, HEIGHT // 2)
-    for kind in ("absolute", "touch"):
-        device = AbsoluteInput(kind)
-        print("DEBUG before", panel_geometry(), corner, flush=True)
+    for device in devices:
+        kind = device.kind
         corner = drag(device, corner, (200, 100))
-        print("DEBUG after", panel_geometry(), corner, flush=True)
-        import time; time.sleep(1)
-        subprocess.run(["xdotool", "getmouselocation"])
         check(panel_at(screenshot, corner, beneath), "%s: a burst of moves with no pause moves it by the offset" % kind)
         corner = drag(device, corner, (-150, -80), pause=0.05)
         check(panel_at(screenshot, corner, beneath), "%s: so do moves 50 ms apart" % kind)
@@ -191,6 +187,11 @@ pointer = RemoteDesktop()
 # GNOME starts in the overview; Escape leaves it for the desktop.
 pointer.key(KEY_ESCAPE)
 check(wait_for(lambda: not overview_active(), 10), "Escape leaves the overview")
+if mode == "pointers":
+    devices = [AbsoluteInput("absolute"), AbsoluteInput("touch")]
+    # Mutter makes its touchscreen at the first touch; a real one is there
+    # before the program starts.
+    devices[1].click(WIDTH - 40, HEIGHT - 40)
 with Children() as children:
     process = children.start([program], env={k: v for k, v in os.environ.items() if k != "QT_QPA_PLATFORM"})
     found = panel_geometry()
@@ -205,7 +206,7 @@ with Children() as children:
         # The other window's point clear of the panel, and the drag, keep
         # away from the top bar and the notifications under it.
         if mode == "pointers":
-            pointers(process, found[:2])
+            pointers(process, found[:2], devices)
             finish()
         panel_stays_above(process, *found[:2], pointer, screenshot,
                           lambda: (pointer.key(KEY_TAB), pointer.key(KEY_SPACE)),
