@@ -237,8 +237,8 @@ void LayerSurfaceMover::bindInput()
     framed = seat && wl_seat_get_version(seat) >= WL_POINTER_FRAME_SINCE_VERSION;
     relativeManager = globals.relativeManager;
     if (seat) {
-        wl_proxy_set_queue(reinterpret_cast<wl_proxy *>(seat), nullptr);
         wl_seat_add_listener(seat, &seatListener, this);
+        wl_proxy_set_queue(reinterpret_cast<wl_proxy *>(seat), nullptr);
     }
     if (relativeManager)
         wl_proxy_set_queue(reinterpret_cast<wl_proxy *>(relativeManager), nullptr);
