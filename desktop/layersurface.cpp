@@ -55,14 +55,14 @@ const wl_seat_listener seatListener {[](void *data, wl_seat *, uint32_t capabili
 const wl_pointer_listener pointerListener {
         [](void *data, wl_pointer *, uint32_t, wl_surface *surface, wl_fixed_t x, wl_fixed_t y) {
             static_cast<LayerSurfaceMover *>(data)->pointerAt(surface, wl_fixed_to_double(x),
-                                                               wl_fixed_to_double(y));
+                                                              wl_fixed_to_double(y));
         },
         [](void *data, wl_pointer *, uint32_t, wl_surface *surface) {
             static_cast<LayerSurfaceMover *>(data)->pointerLeft(surface);
         },
         [](void *data, wl_pointer *, uint32_t, wl_fixed_t x, wl_fixed_t y) {
             static_cast<LayerSurfaceMover *>(data)->pointerAt(nullptr, wl_fixed_to_double(x),
-                                                               wl_fixed_to_double(y));
+                                                              wl_fixed_to_double(y));
         },
         [](void *data, wl_pointer *, uint32_t, uint32_t, uint32_t button, uint32_t state) {
             static_cast<LayerSurfaceMover *>(data)->pointerButton(button, state);

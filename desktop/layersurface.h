@@ -90,7 +90,7 @@ private:
     QList<Placement> pending;
     // A drag by positions alone moves the panel once they pause, and at
     // least this often while they go on.
-    static constexpr int pauseLength = 20; // ms
+    static constexpr int pauseLength = 20;  // ms
     static constexpr int followEvery = 100; // ms
     QTimer pause;
     QElapsedTimer sinceCommit;
@@ -98,7 +98,7 @@ private:
     QPointF pressAt;
     int32_t finger = -1; // the touch point that pressed the panel
     bool dragging = false;
-    bool framed = false; // the seat ends each pointer event with a frame
+    bool framed = false;    // the seat ends each pointer event with a frame
     bool replacing = false; // hidden and shown again on another output
 
     wl_display *display = nullptr; // the connection the objects below belong to
