@@ -408,8 +408,8 @@ void LayerSurfaceMover::commitMargins(QPoint corner)
 {
     if (corner == placement())
         return;
-    const QPoint at = corner - output->geometry().topLeft();
-    layer->setMargins(QMargins(at.x(), at.y(), 0, 0));
+    const QPoint margin = corner - output->geometry().topLeft();
+    layer->setMargins(QMargins(margin.x(), margin.y(), 0, 0));
     if (!surface || !display) {
         applied = corner;
         window.update(0, 0, 1, 1);
@@ -440,8 +440,8 @@ void LayerSurfaceMover::placeOn(QScreen *screen, QPoint corner)
     surface = nullptr;
     hovered = nullptr;
     applied = whole;
-    const QPoint at = whole - screen->geometry().topLeft();
-    layer->setMargins(QMargins(at.x(), at.y(), 0, 0));
+    const QPoint margin = whole - screen->geometry().topLeft();
+    layer->setMargins(QMargins(margin.x(), margin.y(), 0, 0));
     const bool shown = window.isVisible();
     replacing = true;
     if (shown)
@@ -488,8 +488,8 @@ QPoint LayerSurfaceMover::dragged() const
 // the end of its turn, and input it handles in that turn after the commit
 // still comes against the old ones, after the confirmation, with nothing to
 // tell it by. So such a drag moves the panel when the input pauses, and
-// while it goes on at most every so often: the last position before a
-// release then comes with no placement under way.
+// while it goes on only every so often: the last position before a release
+// then comes with no placement under way.
 void LayerSurfaceMover::follow()
 {
     if (!dragging || !output || !pending.isEmpty())

@@ -33,8 +33,9 @@ struct zwp_relative_pointer_v1;
 // they take a new position, so moves that overtake one another would be
 // counted twice. A pointer with no motion of its own (a tablet, a remote
 // desktop's) and a finger give only positions in the surface: each is taken
-// against the placement the compositor had confirmed when it sent it. Released
-// over another output, the panel moves there, whole.
+// against the placement the compositor had confirmed when it sent it, and
+// the panel moves where they pause (see follow()). Released over another
+// output, the panel moves there, whole.
 class LayerSurfaceMover : public QObject, public PanelMover
 {
 public:
@@ -64,7 +65,7 @@ private:
     QPoint middle(QScreen *screen) const;
     QPointF moved() const;
     QPoint dragged() const;
-    void startMotion(wl_surface *surface);
+    void startMotion(wl_surface *pressed);
     void commitMargins(QPoint corner);
     void forgetPlacements();
     void placeOn(QScreen *screen, QPoint corner);
@@ -88,8 +89,8 @@ private:
         QPoint corner;
     };
     QList<Placement> pending;
-    // A drag by positions alone moves the panel once they pause, and at
-    // least this often while they go on.
+    // A drag by positions alone moves the panel once they pause, and this
+    // often while they go on.
     static constexpr int pauseLength = 20;  // ms
     static constexpr int followEvery = 100; // ms
     QTimer pause;
