@@ -26,21 +26,27 @@ T *bindGlobal(wl_registry *registry, uint32_t name, const wl_interface *interfac
     return static_cast<T *>(wl_registry_bind(registry, name, interface, qMin(offered, wanted)));
 }
 
+// The globals wanted, found by the registry and bound once it has told them
+// all.
+struct Global
+{
+    uint32_t name = 0;
+    uint32_t version = 0;
+};
+
 struct Globals
 {
-    wl_seat *seat = nullptr;
-    zwp_relative_pointer_manager_v1 *relativeManager = nullptr;
+    Global seat;
+    Global relativeManager;
 };
 
 const wl_registry_listener registryListener {
-        [](void *data, wl_registry *registry, uint32_t name, const char *interface,
-           uint32_t version) {
+        [](void *data, wl_registry *, uint32_t name, const char *interface, uint32_t version) {
             auto *globals = static_cast<Globals *>(data);
-            if (!globals->seat && std::strcmp(interface, wl_seat_interface.name) == 0)
-                globals->seat = bindGlobal<wl_seat>(registry, name, &wl_seat_interface, version, 5);
+            if (!globals->seat.name && std::strcmp(interface, wl_seat_interface.name) == 0)
+                globals->seat = {name, version};
             else if (std::strcmp(interface, zwp_relative_pointer_manager_v1_interface.name) == 0)
-                globals->relativeManager = bindGlobal<zwp_relative_pointer_manager_v1>(
-                        registry, name, &zwp_relative_pointer_manager_v1_interface, version, 1);
+                globals->relativeManager = {name, version};
         },
         [](void *, wl_registry *, uint32_t) {}};
 
@@ -232,19 +238,23 @@ void LayerSurfaceMover::bindInput()
     Globals globals;
     wl_registry_add_listener(registry, &registryListener, &globals);
     wl_display_roundtrip_queue(display, queue);
-    wl_registry_destroy(registry);
-    seat = globals.seat;
-    framed = seat && wl_seat_get_version(seat) >= WL_POINTER_FRAME_SINCE_VERSION;
-    relativeManager = globals.relativeManager;
-    if (seat) {
+    // Bound after the roundtrip, each handed to Qt's queue with its listener
+    // before the request goes out: nothing it is sent can land on this
+    // queue, whose dispatch would pass it over or lose it.
+    if (globals.seat.name) {
+        seat = bindGlobal<wl_seat>(registry, globals.seat.name, &wl_seat_interface,
+                                   globals.seat.version, 5);
         wl_seat_add_listener(seat, &seatListener, this);
         wl_proxy_set_queue(reinterpret_cast<wl_proxy *>(seat), nullptr);
     }
-    if (relativeManager)
+    framed = seat && wl_seat_get_version(seat) >= WL_POINTER_FRAME_SINCE_VERSION;
+    if (globals.relativeManager.name) {
+        relativeManager = bindGlobal<zwp_relative_pointer_manager_v1>(
+                registry, globals.relativeManager.name, &zwp_relative_pointer_manager_v1_interface,
+                globals.relativeManager.version, 1);
         wl_proxy_set_queue(reinterpret_cast<wl_proxy *>(relativeManager), nullptr);
-    // The seat's capabilities may have been read with the roundtrip's last
-    // events, onto this queue: handled here, or lost with it.
-    wl_display_dispatch_queue_pending(display, queue);
+    }
+    wl_registry_destroy(registry);
     wl_event_queue_destroy(queue);
     wl_display_flush(display);
 }
