@@ -184,10 +184,7 @@ LayerSurfaceMover::LayerSurfaceMover(QWidget &window)
     layer = LayerShellQt::Window::get(window.windowHandle());
     pause.setSingleShot(true);
     pause.setInterval(pauseLength);
-    connect(&pause, &QTimer::timeout, this, [this] {
-        if (dragging && output && pending.isEmpty())
-            commitMargins(dragged());
-    });
+    connect(&pause, &QTimer::timeout, this, &LayerSurfaceMover::followNow);
     layer->setLayer(LayerShellQt::Window::LayerTop);
     layer->setKeyboardInteractivity(LayerShellQt::Window::KeyboardInteractivityOnDemand);
     layer->setScope(QStringLiteral("water-counter"));
@@ -504,12 +501,16 @@ void LayerSurfaceMover::follow()
 {
     if (!dragging || !output || !pending.isEmpty())
         return;
-    if (relativeMoves || sinceCommit.hasExpired(followEvery)) {
-        commitMargins(dragged());
-        return;
-    }
-    if (dragged() != placement())
+    if (relativeMoves || sinceCommit.hasExpired(followEvery))
+        followNow();
+    else if (dragged() != placement())
         pause.start();
+}
+
+void LayerSurfaceMover::followNow()
+{
+    if (dragging && output && pending.isEmpty())
+        commitMargins(dragged());
 }
 
 void LayerSurfaceMover::moveBy(QWidget & /*window*/, QPoint /*offset*/)

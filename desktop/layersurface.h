@@ -66,6 +66,7 @@ private:
     QPointF moved() const;
     QPoint dragged() const;
     void startMotion(wl_surface *pressed);
+    void followNow();
     void commitMargins(QPoint corner);
     void forgetPlacements();
     void placeOn(QScreen *screen, QPoint corner);

@@ -14,11 +14,12 @@ from harness.screen import near, over, wait_for_pixel
 GREEN, RED = (0, 100, 0), (139, 0, 0)  # gtkwindow's window, before and after a click
 
 
-def burst(pointer, start, way, moves=20):
-    """Moves a pressed pointer by `way` from `start` in a burst of moves."""
+def burst(pointer, start, way, moves=20, pause=0.002):
+    """Moves a pressed pointer by `way` from `start` in `moves` moves, `pause`
+    seconds apart (a burst by default)."""
     for step in range(1, moves + 1):
         pointer.move_to(start[0] + way[0] * step // moves, start[1] + way[1] * step // moves)
-        time.sleep(0.002)
+        time.sleep(pause)
 
 
 def flick(pointer, corner, way):

@@ -4,8 +4,6 @@ release; at any pace; and released, it lies whole on the output the pointer
 is on. Outputs are (left, top, width, height) in the layout's logical
 pixels."""
 
-import time
-
 from harness import panel as p
 from harness.above import burst
 from harness.checks import check
@@ -25,9 +23,7 @@ def drag(pointer, corner, way, pause=0.002, moves=20, look=None):
         start = (start[0] + half[0], start[1] + half[1])
         way = (way[0] - half[0], way[1] - half[1])
         moves -= moves // 2
-    for step in range(1, moves + 1):
-        pointer.move_to(start[0] + way[0] * step // moves, start[1] + way[1] * step // moves)
-        time.sleep(pause)
+    burst(pointer, start, way, moves, pause)
     pointer.button(False)
     return start[0] + way[0] - p.BODY[0], start[1] + way[1] - p.BODY[1]
 
