@@ -54,31 +54,8 @@ with the GCC Runtime Library Exception); libwinpthread-1.dll is MinGW-w64's
 POSIX threads library (MIT licence).
 TEXT
 
-# The installer's file list, so that the uninstaller removes exactly those.
-files=$build/installer-files.nsh
-{
-    echo '!macro InstallFiles'
-    (cd "$stage" && find . -type d ! -name . | sed 's|^\./||') | while read -r dir; do
-        echo "    CreateDirectory \"\$INSTDIR\\${dir//\//\\}\""
-    done
-    (cd "$stage" && find . -type f | sed 's|^\./||' | sort) | while read -r file; do
-        echo "    File \"/oname=${file//\//\\}\" \"$PWD/$stage/$file\""
-    done
-    echo '!macroend'
-    echo '!macro RemoveFiles'
-    (cd "$stage" && find . -type f | sed 's|^\./||' | sort) | while read -r file; do
-        echo "    Delete \"\$INSTDIR\\${file//\//\\}\""
-    done
-    (cd "$stage" && find . -mindepth 1 -type d | sed 's|^\./||' | sort -r) | while read -r dir; do
-        echo "    RMDir \"\$INSTDIR\\${dir//\//\\}\""
-    done
-    echo '!macroend'
-} >"$files"
-
-size_kb=$(du -sk "$stage" | cut -f1)
 setup=$build/water-counter-$version-setup.exe
-makensis -V2 -DVERSION="$version" -DFILES="$PWD/$files" -DICON="$PWD/$build/packaging/windows/glass.ico" \
-    -DSIZE_KB="$size_kb" -DOUTFILE="$PWD/$setup" packaging/windows/installer.nsi
+bash packaging/windows/make-installer.sh "$build" "$stage" "$version" "$setup"
 
 zipfile=$build/water-counter-$version-windows-x64.zip
 rm -f "$zipfile"
