@@ -1,0 +1,199 @@
+#!/usr/bin/env bash
+# The installer's choices under Wine, as a user meets them: its language after
+# Windows' display language, an install for the user alone, the start at
+# sign-in, an upgrade and an uninstall over a running panel, a repair. Run
+# inside session.sh's X desktop:
+#   session.sh installer-test.sh WINDOWS_BUILD_DIR VERSION
+# WINDOWS_BUILD_DIR is packaging/windows/build.sh's: the installer and the
+# folder it installs. Prints a line for each check.
+set -uo pipefail
+build=$1
+version=$2
+here=$(cd "$(dirname "$0")" && pwd)
+. "$here/../harness/session.sh"
+harness_begin
+harness_on_exit "wineserver -k 2>/dev/null"
+export WINEPREFIX=$work/prefix WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+unset QT_QPA_PLATFORM
+
+wineboot --init >/dev/null 2>&1
+wineserver -w
+
+setup=$build/water-counter-$version-setup.exe
+# A newer version of the same folder, one file changed, to see it replaced.
+IFS=. read -r major minor patch <<<"$version"
+newer_version=$major.$minor.$((patch + 1))
+cp -r "$build/water-counter-$version" "$work/stage"
+echo "Version $newer_version" >>"$work/stage/licenses/README.txt"
+newer=$work/water-counter-$newer_version-setup.exe
+bash "$here/../../packaging/windows/make-installer.sh" "$build" "$work/stage" "$newer_version" "$newer"
+
+user=$(id -un)
+app="C:\\users\\$user\\AppData\\Local\\Programs\\Water Cup Counter"
+exe="$app\\water-counter.exe"
+folder=$WINEPREFIX/drive_c/users/$user/AppData/Local/Programs/Water\ Cup\ Counter
+menu=$WINEPREFIX/drive_c/users/$user/AppData/Roaming/Microsoft/Windows/Start\ Menu/Programs
+machine_menu=$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs
+uninstall_key='Software\Microsoft\Windows\CurrentVersion\Uninstall\org.watercounter.WaterCounter'
+run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
+
+# Wine takes the display language and the encoding of file names from the
+# locale, which the C library must have: made here for the test alone.
+mkdir "$work/locales"
+for locale in zh_CN zh_TW en_US de_DE; do
+    localedef -i "$locale" -f UTF-8 "$work/locales/$locale.UTF-8"
+done
+export LOCPATH=$work/locales
+in_language() {
+    local locale=$1
+    shift
+    env LC_ALL="$locale" LANG="$locale" "$@"
+}
+
+# A registry value's data, or nothing. reg export writes UTF-16, which keeps
+# the Chinese names whole.
+reg_value() {
+    rm -f "$work/export.reg"
+    wine reg export "$1" "$work/export.reg" /y >/dev/null 2>&1 || return 0
+    iconv -f UTF-16LE -t UTF-8 "$work/export.reg" | tr -d '\r' |
+        sed -n "s/^\"$2\"=\"\(.*\)\"$/\1/p" | sed 's/\\"/"/g; s/\\\\/\\/g'
+}
+has_key() { wine reg query "$1" >/dev/null 2>&1; }
+no_key() { ! has_key "$1"; }
+equals() { [ "$1" = "$2" ]; }
+
+# The Unix processes of panels started from the installed program.
+panels() {
+    local pid args
+    ps -eo pid=,args= | while read -r pid args; do
+        [ "$args" = "$exe" ] && echo "$pid"
+    done
+}
+# A panel on screen: a window of such a process is shown.
+panel_shown() {
+    local pid
+    for pid in $(panels); do
+        [ -n "$(xdotool search --onlyvisible --pid "$pid" 2>/dev/null)" ] && return 0
+    done
+    return 1
+}
+no_panel() { [ -z "$(panels)" ]; }
+gone() { ! kill -0 "$1" 2>/dev/null; }
+
+within() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.1
+    done
+}
+
+# (NSIS's titles reach X with a space at the end.)
+titled() {
+    local window name
+    for window in $(xdotool search --onlyvisible --name . 2>/dev/null); do
+        name=$(xdotool getwindowname "$window" 2>/dev/null)
+        [ "${name% }" = "$1" ] && return 0
+    done
+    return 1
+}
+
+shortcuts() {
+    find "$menu" "$machine_menu" -maxdepth 1 \( -name 'Water Cup Counter.lnk' -o -name '喝水杯数.lnk' \) \
+        2>/dev/null | wc -l
+}
+shortcut_starts() { equals "$(python3 "$here/lnk_target.py" "$1" 2>/dev/null)" "$exe"; }
+
+# The installer speaks Simplified Chinese to a Simplified Chinese Windows
+# and English to any other, without asking.
+for case in "zh_CN.UTF-8|喝水杯数 安装" "zh_TW.UTF-8|Water Cup Counter Setup" \
+    "en_US.UTF-8|Water Cup Counter Setup" "de_DE.UTF-8|Water Cup Counter Setup"; do
+    locale=${case%%|*}
+    title=${case#*|}
+    in_language "$locale" wine "$setup" &
+    check "under $locale the installer's window is titled \"$title\"" within 60 titled "$title"
+    wineserver -k
+    wait
+done
+
+# A Chinese user without administrator rights, the defaults: for the user
+# alone, started now and at sign-in.
+in_language zh_CN.UTF-8 wine "$setup" /S
+check "silent install in Chinese exits 0" test $? -eq 0
+check "the program is installed in the user's own programs folder" test -f "$folder/water-counter.exe"
+check "nothing is installed under Program Files" test ! -e "$WINEPREFIX/drive_c/Program Files/Water Cup Counter"
+check "the user's Start menu has the shortcut 喝水杯数" shortcut_starts "$menu/喝水杯数.lnk"
+check "it is the only shortcut" equals "$(shortcuts)" 1
+check "the user's own Apps & Features lists it as 喝水杯数" \
+    equals "$(reg_value "HKCU\\$uninstall_key" DisplayName)" "喝水杯数"
+check "the uninstall entry names the folder" equals "$(reg_value "HKCU\\$uninstall_key" InstallLocation)" "$app"
+check "the machine has no uninstall entry" no_key "HKLM\\$uninstall_key"
+check "the sign-in entry starts the installed program" equals "$(reg_value "$run_key" "Water Cup Counter")" "\"$exe\""
+check "the panel is started at once" within 60 panel_shown
+
+# Signing in again: Wine's session start runs the user's sign-in entries.
+wineserver -k
+wineserver -w
+wine wineboot >/dev/null 2>&1
+check "signing in starts the panel" within 60 panel_shown
+
+# A newer version over the running panel, in English.
+running=$(panels)
+in_language en_US.UTF-8 wine "$newer" /S /StartNow=no
+check "a newer version installs over the running panel and exits 0" test $? -eq 0
+check "the panel that ran was ended" within 30 gone "$running"
+check "the new files are in place" cmp -s "$folder/licenses/README.txt" "$work/stage/licenses/README.txt"
+check "the panel runs again" within 60 panel_shown
+check "one uninstall entry, of the newer version" \
+    equals "$(reg_value "HKCU\\$uninstall_key" DisplayVersion)" "$newer_version"
+check "it is named in the new install's language" \
+    equals "$(reg_value "HKCU\\$uninstall_key" DisplayName)" "Water Cup Counter"
+check "the machine still has no uninstall entry" no_key "HKLM\\$uninstall_key"
+check "the shortcut is named in the new install's language" shortcut_starts "$menu/Water Cup Counter.lnk"
+check "it is still the only shortcut" equals "$(shortcuts)" 1
+check "the sign-in entry stays" equals "$(reg_value "$run_key" "Water Cup Counter")" "\"$exe\""
+
+# The same version again repairs what was lost.
+rm "$folder/Qt5Gui.dll" "$menu/Water Cup Counter.lnk"
+in_language en_US.UTF-8 wine "$newer" /S /StartNow=no
+check "installing the same version again exits 0" test $? -eq 0
+check "it puts back a missing file" test -f "$folder/Qt5Gui.dll"
+check "it puts back the shortcut" shortcut_starts "$menu/Water Cup Counter.lnk"
+check "one shortcut after the repair" equals "$(shortcuts)" 1
+
+# Uninstalled in the other language while the panel runs.
+within 60 panel_shown
+running=$(panels)
+in_language zh_CN.UTF-8 wine "$app\\uninstall.exe" /S
+check "silent uninstall over the running panel exits 0" test $? -eq 0
+check "the running panel was ended" within 30 gone "$running"
+# The uninstaller goes on from a copy in the temporary folder.
+check "the program's folder is gone" within 60 test ! -e "$folder"
+wineserver -w
+check "no panel runs" no_panel
+check "no shortcut is left" equals "$(shortcuts)" 0
+check "the uninstall entry is gone" no_key "HKCU\\$uninstall_key"
+check "the sign-in entry is gone" equals "$(reg_value "$run_key" "Water Cup Counter")" ""
+
+# English, neither started now nor at sign-in.
+in_language en_US.UTF-8 wine "$setup" /S /StartNow=no /StartAtSignIn=no
+check "silent install in English exits 0" test $? -eq 0
+check "the Start menu has the shortcut Water Cup Counter" shortcut_starts "$menu/Water Cup Counter.lnk"
+check "Apps & Features lists it as Water Cup Counter" \
+    equals "$(reg_value "HKCU\\$uninstall_key" DisplayName)" "Water Cup Counter"
+check "without start at sign-in there is no sign-in entry" \
+    equals "$(reg_value "$run_key" "Water Cup Counter")" ""
+check "without start now no panel runs" no_panel
+in_language en_US.UTF-8 wine "$app\\uninstall.exe" /S
+wineserver -w
+check "the uninstall leaves no folder" test ! -e "$folder"
+check "and no shortcut" equals "$(shortcuts)" 0
+
+# A mistyped choice stops the install instead of being taken for yes.
+wine "$setup" /S /StartNow=maybe
+check "an unknown option value exits 2" test $? -eq 2
+check "and installs nothing" test ! -e "$folder"
+
+finish
