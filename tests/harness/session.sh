@@ -7,7 +7,7 @@
 #   harness_buses                        a private D-Bus session bus and system bus
 #   harness_run COMMAND...               runs the test itself and ends with its status
 # and, for checkers written in shell, check, fail and finish, which count and
-# print as the Python drivers do (harness/checks.py).
+# print as the Python drivers do (harness/checks.py), and within.
 # Children end in the reverse order of their start; when the test fails, the
 # tail of every log is printed.
 
@@ -173,6 +173,16 @@ check() {
     local what=$1
     shift
     if "$@"; then pass "$what"; else fail "$what"; fi
+}
+
+# Whether the command succeeds within the seconds given; for check.
+within() {
+    local deadline=$((SECONDS + $1))
+    shift
+    until "$@"; do
+        [ "$SECONDS" -lt "$deadline" ] || return 1
+        sleep 0.1
+    done
 }
 
 # The closing line; returns the status it stands for.

@@ -29,6 +29,24 @@ for size in 16 24 32 48 64 128; do
         test "$([ -f "$png" ] && png_size "$png")" = "${size}x${size}"
 done
 
+# Started at sign-in as the README says: the entry as it is, copied into
+# the autostart folder and launched from there as a session does (gio
+# launch: its Exec through PATH), starts the installed program.
+mkdir -p "$work/config/autostart"
+cp "$desktop" "$work/config/autostart/"
+env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=offscreen PATH="$prefix/bin:$PATH" \
+    gio launch "$work/config/autostart/$app.desktop" >/dev/null 2>&1
+installed_running() {
+    local pid
+    for pid in $(pgrep -x water-counter); do
+        [ "$(readlink "/proc/$pid/exe")" = "$prefix/bin/water-counter" ] && echo "$pid"
+    done
+    return 0
+}
+started() { [ -n "$(installed_running)" ]; }
+check "the desktop entry in ~/.config/autostart starts the program" within 20 started
+kill $(installed_running) 2>/dev/null || true
+
 # The layer-shell module, where a build has one, is found where it was
 # installed: the program opens it when it finds a Wayland display.
 module=$(cd "$prefix" && find . -name water-counter-layer-shell.so)

@@ -81,15 +81,6 @@ panel_shown() {
 no_panel() { [ -z "$(panels)" ]; }
 gone() { ! kill -0 "$1" 2>/dev/null; }
 
-within() {
-    local deadline=$((SECONDS + $1))
-    shift
-    until "$@"; do
-        [ "$SECONDS" -lt "$deadline" ] || return 1
-        sleep 0.1
-    done
-}
-
 # (NSIS's titles reach X with a space at the end.)
 titled() {
     local window name

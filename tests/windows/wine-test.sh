@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Windows program with its installer under Wine, runs the
-# desktop test on the installed program, then uninstalls it. Run inside
+# Installs the Windows program for everyone with its installer under Wine,
+# runs the desktop test on the installed program, then uninstalls it. Run inside
 # session.sh's X desktop:
 #   session.sh wine-test.sh SETUP_EXE TST_DESKTOP
 # Prints Qt Test's lines for the desktop test and its own checks.
@@ -23,12 +23,16 @@ app='C:\Program Files\Water Cup Counter'
 app_unix=$WINEPREFIX/drive_c/Program\ Files/Water\ Cup\ Counter
 shortcut=$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start\ Menu/Programs/Water\ Cup\ Counter.lnk
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\org.watercounter.WaterCounter'
+user_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\org.watercounter.WaterCounter'
+run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
 
-wine "$setup" /S
+wine "$setup" /S /AllUsers /StartNow=no /StartAtSignIn=no
 check "silent install exits 0" test $? -eq 0
 wineserver -w
 check "the program is installed under Program Files" test -f "$app_unix/water-counter.exe"
-check "the Start menu has the shortcut" test -f "$shortcut"
+check "the Start menu has the shortcut for everyone" test -f "$shortcut"
+check "the user's own registry has no uninstall entry" sh -c "! wine reg query '$user_key' >/dev/null 2>&1"
+check "nor a sign-in entry" sh -c "! wine reg query '$run_key' /v 'Water Cup Counter' >/dev/null 2>&1"
 registry=$(wine reg query "$key" /reg:64 2>/dev/null | tr -d '\r')
 check "Apps & Features lists the program" grep -q 'DisplayName.*Water Cup Counter' <<<"$registry"
 check "the uninstall entry shows the program's icon" \
