@@ -132,9 +132,9 @@ Function ${UN}Panels
     Push $R6
     Push $R7
     StrCpy $R7 0
-    System::Alloc 16384
+    System::Alloc 65536
     Pop $R1
-    System::Call 'psapi::EnumProcesses(p R1, i 16384, *i .R2) i .R3'
+    System::Call 'psapi::EnumProcesses(p R1, i 65536, *i .R2) i .R3'
     ${If} $R3 <> 0
         IntOp $R2 $R2 / 4
         ${For} $R3 0 $R2

@@ -45,7 +45,7 @@ installed_running() {
 }
 started() { [ -n "$(installed_running)" ]; }
 check "the desktop entry in ~/.config/autostart starts the program" within 20 started
-kill $(installed_running) 2>/dev/null || true
+installed_running | xargs -r kill 2>/dev/null || true
 
 # The layer-shell module, where a build has one, is found where it was
 # installed: the program opens it when it finds a Wayland display.

@@ -81,14 +81,25 @@ panel_shown() {
 no_panel() { [ -z "$(panels)" ]; }
 gone() { ! kill -0 "$1" 2>/dev/null; }
 
-# (NSIS's titles reach X with a space at the end.)
-titled() {
+# A shown window of that title. (NSIS's titles reach X with a space at the
+# end.)
+window_titled() {
     local window name
     for window in $(xdotool search --onlyvisible --name . 2>/dev/null); do
         name=$(xdotool getwindowname "$window" 2>/dev/null)
-        [ "${name% }" = "$1" ] && return 0
+        [ "${name% }" = "$1" ] && echo "$window" && return 0
     done
     return 1
+}
+titled() { window_titled "$1" >/dev/null; }
+# The installer's last page: the only one with its dark blue picture down
+# the left.
+last_page() {
+    local colour
+    colour=$(import -window "$1" -crop 1x1+30+200 -depth 8 txt:- 2>/dev/null |
+        sed -n 's/^0,0: (\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3/p')
+    [ -n "$colour" ] && read -r red green blue <<<"$colour" && [ "$red" -lt 40 ] && [ "$green" -lt 40 ] &&
+        [ "$blue" -gt 60 ]
 }
 
 shortcuts() {
@@ -109,10 +120,19 @@ for case in "zh_CN.UTF-8|喝水杯数 安装" "zh_TW.UTF-8|Water Cup Counter Set
     wait
 done
 
-# A Chinese user without administrator rights, the defaults: for the user
-# alone, started now and at sign-in.
-in_language zh_CN.UTF-8 wine "$setup" /S
-check "silent install in Chinese exits 0" test $? -eq 0
+# A Chinese user without administrator rights takes the defaults, with
+# Return alone: for me only, the folder, and Finish with "Start now" and
+# "Start when I sign in" ticked.
+in_language zh_CN.UTF-8 wine "$setup" &
+installer=$!
+within 60 titled "喝水杯数 安装"
+window=$(window_titled "喝水杯数 安装")
+xdotool windowactivate --sync "$window"
+xdotool key Return
+xdotool key Return
+check "the installer reaches its last page" within 120 last_page "$window"
+xdotool key Return
+wait "$installer"
 check "the program is installed in the user's own programs folder" test -f "$folder/water-counter.exe"
 check "nothing is installed under Program Files" test ! -e "$WINEPREFIX/drive_c/Program Files/Water Cup Counter"
 check "the user's Start menu has the shortcut 喝水杯数" shortcut_starts "$menu/喝水杯数.lnk"
@@ -121,8 +141,9 @@ check "the user's own Apps & Features lists it as 喝水杯数" \
     equals "$(reg_value "HKCU\\$uninstall_key" DisplayName)" "喝水杯数"
 check "the uninstall entry names the folder" equals "$(reg_value "HKCU\\$uninstall_key" InstallLocation)" "$app"
 check "the machine has no uninstall entry" no_key "HKLM\\$uninstall_key"
-check "the sign-in entry starts the installed program" equals "$(reg_value "$run_key" "Water Cup Counter")" "\"$exe\""
-check "the panel is started at once" within 60 panel_shown
+check "Start when I sign in makes a sign-in entry for the installed program" \
+    equals "$(reg_value "$run_key" "Water Cup Counter")" "\"$exe\""
+check "Start now starts the panel" within 60 panel_shown
 
 # Signing in again: Wine's session start runs the user's sign-in entries.
 wineserver -k
@@ -167,6 +188,17 @@ check "no panel runs" no_panel
 check "no shortcut is left" equals "$(shortcuts)" 0
 check "the uninstall entry is gone" no_key "HKCU\\$uninstall_key"
 check "the sign-in entry is gone" equals "$(reg_value "$run_key" "Water Cup Counter")" ""
+
+# Silent in Chinese takes the same defaults.
+in_language zh_CN.UTF-8 wine "$setup" /S
+check "silent install in Chinese exits 0" test $? -eq 0
+check "it installs for the user alone" test -f "$folder/water-counter.exe"
+check "with the shortcut 喝水杯数" shortcut_starts "$menu/喝水杯数.lnk"
+check "with the sign-in entry" equals "$(reg_value "$run_key" "Water Cup Counter")" "\"$exe\""
+check "and starts the panel" within 60 panel_shown
+wine "$app\\uninstall.exe" /S
+check "uninstalled, nothing is left" within 60 test ! -e "$folder"
+wineserver -w
 
 # English, neither started now nor at sign-in.
 in_language en_US.UTF-8 wine "$setup" /S /StartNow=no /StartAtSignIn=no
