@@ -17,8 +17,12 @@ export WINEPREFIX=$work/prefix WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset QT_QPA_PLATFORM
 
+# Until Wine's processes have ended; bounded, as a panel left running by a
+# fault would keep them for ever.
+settle() { timeout 60 wineserver -w || harness_log "Wine's processes did not end within 60 s"; }
+
 wineboot --init >/dev/null 2>&1
-wineserver -w
+settle
 
 setup=$build/water-counter-$version-setup.exe
 # A newer version of the same folder, one file changed, to see it replaced.
@@ -147,7 +151,7 @@ check "Start now starts the panel" within 60 panel_shown
 
 # Signing in again: Wine's session start runs the user's sign-in entries.
 wineserver -k
-wineserver -w
+settle
 wine wineboot >/dev/null 2>&1
 check "signing in starts the panel" within 60 panel_shown
 
@@ -183,7 +187,7 @@ check "silent uninstall over the running panel exits 0" test $? -eq 0
 check "the running panel was ended" within 30 gone "$running"
 # The uninstaller goes on from a copy in the temporary folder.
 check "the program's folder is gone" within 60 test ! -e "$folder"
-wineserver -w
+settle
 check "no panel runs" no_panel
 check "no shortcut is left" equals "$(shortcuts)" 0
 check "the uninstall entry is gone" no_key "HKCU\\$uninstall_key"
@@ -196,9 +200,11 @@ check "it installs for the user alone" test -f "$folder/water-counter.exe"
 check "with the shortcut 喝水杯数" shortcut_starts "$menu/喝水杯数.lnk"
 check "with the sign-in entry" equals "$(reg_value "$run_key" "Water Cup Counter")" "\"$exe\""
 check "and starts the panel" within 60 panel_shown
-wine "$app\\uninstall.exe" /S
-check "uninstalled, nothing is left" within 60 test ! -e "$folder"
-wineserver -w
+# Uninstalled in English.
+in_language en_US.UTF-8 wine "$app\\uninstall.exe" /S
+check "uninstalled, its folder is gone" within 60 test ! -e "$folder"
+settle
+check "and its shortcut 喝水杯数" equals "$(shortcuts)" 0
 
 # English, neither started now nor at sign-in.
 in_language en_US.UTF-8 wine "$setup" /S /StartNow=no /StartAtSignIn=no
@@ -210,7 +216,7 @@ check "without start at sign-in there is no sign-in entry" \
     equals "$(reg_value "$run_key" "Water Cup Counter")" ""
 check "without start now no panel runs" no_panel
 in_language en_US.UTF-8 wine "$app\\uninstall.exe" /S
-wineserver -w
+settle
 check "the uninstall leaves no folder" test ! -e "$folder"
 check "and no shortcut" equals "$(shortcuts)" 0
 
