@@ -194,7 +194,12 @@ FunctionEnd
 
 Function .onInit
     !insertmacro CHOOSE_LANGUAGE
+    ; The folder given with /D=, which the install mode's default replaces.
+    StrCpy $R1 $INSTDIR
     !insertmacro MULTIUSER_INIT
+    ${If} $R1 != ""
+        StrCpy $INSTDIR $R1
+    ${EndIf}
     ${GetParameters} $R0
     !insertmacro YES_NO StartNow
     StrCpy $StartNow $1

@@ -11,18 +11,7 @@ build=$1
 version=$2
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../harness/session.sh"
-harness_begin
-harness_on_exit "wineserver -k 2>/dev/null"
-export WINEPREFIX=$work/prefix WINEDEBUG=-all
-export WINEDLLOVERRIDES="mscoree,mshtml="
-unset QT_QPA_PLATFORM
-
-# Until Wine's processes have ended; bounded, as a panel left running by a
-# fault would keep them for ever.
-settle() { timeout 60 wineserver -w || harness_log "Wine's processes did not end within 60 s"; }
-
-wineboot --init >/dev/null 2>&1
-settle
+. "$here/wine-prefix.sh"
 
 setup=$build/water-counter-$version-setup.exe
 # A newer version of the same folder, one file changed, to see it replaced.
@@ -120,8 +109,11 @@ for case in "zh_CN.UTF-8|喝水杯数 安装" "zh_TW.UTF-8|Water Cup Counter Set
     title=${case#*|}
     in_language "$locale" wine "$setup" &
     check "under $locale the installer's window is titled \"$title\"" within 60 titled "$title"
+    # Ended, and Wine gone before the next start, which would otherwise
+    # meet the server on its way out.
     wineserver -k
     wait
+    settle
 done
 
 # A Chinese user without administrator rights takes the defaults, with
@@ -131,11 +123,14 @@ in_language zh_CN.UTF-8 wine "$setup" &
 installer=$!
 within 60 titled "喝水杯数 安装"
 window=$(window_titled "喝水杯数 安装")
-xdotool windowactivate --sync "$window"
-xdotool key Return
-xdotool key Return
-check "the installer reaches its last page" within 120 last_page "$window"
-xdotool key Return
+check "the installer opens for the page walk" test -n "$window"
+if [ -n "$window" ]; then
+    xdotool windowactivate --sync "$window"
+    xdotool key Return
+    xdotool key Return
+    check "the installer reaches its last page" within 120 last_page "$window"
+    xdotool key Return
+fi
 wait "$installer"
 check "the program is installed in the user's own programs folder" test -f "$folder/water-counter.exe"
 check "nothing is installed under Program Files" test ! -e "$WINEPREFIX/drive_c/Program Files/Water Cup Counter"
@@ -206,9 +201,14 @@ check "uninstalled, its folder is gone" within 60 test ! -e "$folder"
 settle
 check "and its shortcut 喝水杯数" equals "$(shortcuts)" 0
 
-# English, neither started now nor at sign-in.
-in_language en_US.UTF-8 wine "$setup" /S /StartNow=no /StartAtSignIn=no
+# English, neither started now nor at sign-in, into a folder of one's own.
+# (Wine would quote a folder with a space, and /D= takes none.)
+app='C:\WaterCounter'
+exe="$app\\water-counter.exe"
+folder=$WINEPREFIX/drive_c/WaterCounter
+in_language en_US.UTF-8 wine "$setup" /S /StartNow=no /StartAtSignIn=no "/D=$app"
 check "silent install in English exits 0" test $? -eq 0
+check "it installs into the folder given" test -f "$folder/water-counter.exe"
 check "the Start menu has the shortcut Water Cup Counter" shortcut_starts "$menu/Water Cup Counter.lnk"
 check "Apps & Features lists it as Water Cup Counter" \
     equals "$(reg_value "HKCU\\$uninstall_key" DisplayName)" "Water Cup Counter"

@@ -9,15 +9,7 @@ setup=$1
 tst_desktop=$2
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../harness/session.sh"
-harness_begin
-harness_on_exit "wineserver -k 2>/dev/null"
-export WINEPREFIX=$work/prefix WINEDEBUG=-all
-# No Mono or Gecko installer dialogs while the prefix is made.
-export WINEDLLOVERRIDES="mscoree,mshtml="
-unset QT_QPA_PLATFORM
-
-wineboot --init >/dev/null 2>&1
-wineserver -w
+. "$here/wine-prefix.sh"
 
 app='C:\Program Files\Water Cup Counter'
 app_unix=$WINEPREFIX/drive_c/Program\ Files/Water\ Cup\ Counter
