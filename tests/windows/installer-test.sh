@@ -88,7 +88,7 @@ titled() { window_titled "$1" >/dev/null; }
 # The installer's last page: the only one with its dark blue picture down
 # the left.
 last_page() {
-    local colour
+    local colour red green blue
     colour=$(import -window "$1" -crop 1x1+30+200 -depth 8 txt:- 2>/dev/null |
         sed -n 's/^0,0: (\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3/p')
     [ -n "$colour" ] && read -r red green blue <<<"$colour" && [ "$red" -lt 40 ] && [ "$green" -lt 40 ] &&
@@ -116,9 +116,9 @@ for case in "zh_CN.UTF-8|喝水杯数 安装" "zh_TW.UTF-8|Water Cup Counter Set
     settle
 done
 
-# A Chinese user without administrator rights takes the defaults, with
-# Return alone: for me only, the folder, and Finish with "Start now" and
-# "Start when I sign in" ticked.
+# A Chinese user takes the defaults with Return alone: for me only (Wine's
+# user may choose, being an administrator), the folder, and Finish with
+# "Start now" and "Start when I sign in" ticked.
 in_language zh_CN.UTF-8 wine "$setup" &
 installer=$!
 within 60 titled "喝水杯数 安装"
@@ -201,6 +201,8 @@ check "uninstalled, its folder is gone" within 60 test ! -e "$folder"
 settle
 check "and its shortcut 喝水杯数" equals "$(shortcuts)" 0
 
+user_folder=$folder
+
 # English, neither started now nor at sign-in, into a folder of one's own.
 # (Wine would quote a folder with a space, and /D= takes none.)
 app='C:\WaterCounter'
@@ -223,6 +225,6 @@ check "and no shortcut" equals "$(shortcuts)" 0
 # A mistyped choice stops the install instead of being taken for yes.
 wine "$setup" /S /StartNow=maybe
 check "an unknown option value exits 2" test $? -eq 2
-check "and installs nothing" test ! -e "$folder"
+check "and installs nothing" test ! -e "$user_folder"
 
 finish
