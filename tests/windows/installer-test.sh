@@ -44,16 +44,6 @@ in_language() {
     env LC_ALL="$locale" LANG="$locale" "$@"
 }
 
-# A registry value's data, or nothing. reg export writes UTF-16, which keeps
-# the Chinese names whole.
-reg_value() {
-    rm -f "$work/export.reg"
-    wine reg export "$1" "$work/export.reg" /y >/dev/null 2>&1 || return 0
-    iconv -f UTF-16LE -t UTF-8 "$work/export.reg" | tr -d '\r' |
-        sed -n "s/^\"$2\"=\"\(.*\)\"$/\1/p" | sed 's/\\"/"/g; s/\\\\/\\/g'
-}
-has_key() { wine reg query "$1" >/dev/null 2>&1; }
-no_key() { ! has_key "$1"; }
 equals() { [ "$1" = "$2" ]; }
 
 # The Unix processes of panels started from the installed program.

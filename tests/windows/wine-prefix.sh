@@ -1,5 +1,6 @@
 # What the Windows tests share, sourced after harness/session.sh: a Wine
-# prefix of the test's own, whose processes end with the test, and settle.
+# prefix of the test's own, whose processes end with the test, settle, and
+# the registry as the tests read it.
 
 harness_begin
 harness_on_exit "wineserver -k 2>/dev/null"
@@ -11,6 +12,17 @@ unset QT_QPA_PLATFORM
 # Until Wine's processes have ended; bounded, as a panel left running by a
 # fault would keep them for ever.
 settle() { timeout 60 wineserver -w || harness_log "Wine's processes did not end within 60 s"; }
+
+# A registry value's data, or nothing. reg export writes UTF-16, which keeps
+# the Chinese names whole.
+reg_value() {
+    rm -f "$work/export.reg"
+    wine reg export "$1" "$work/export.reg" /y >/dev/null 2>&1 || return 0
+    iconv -f UTF-16LE -t UTF-8 "$work/export.reg" | tr -d '\r' |
+        sed -n "s/^\"$2\"=\"\(.*\)\"$/\1/p" | sed 's/\\"/"/g; s/\\\\/\\/g'
+}
+has_key() { wine reg query "$1" >/dev/null 2>&1; }
+no_key() { ! has_key "$1"; }
 
 wineboot --init >/dev/null 2>&1
 settle

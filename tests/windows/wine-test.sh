@@ -23,8 +23,8 @@ check "silent install exits 0" test $? -eq 0
 wineserver -w
 check "the program is installed under Program Files" test -f "$app_unix/water-counter.exe"
 check "the Start menu has the shortcut for everyone" test -f "$shortcut"
-check "the user's own registry has no uninstall entry" sh -c "! wine reg query '$user_key' >/dev/null 2>&1"
-check "nor a sign-in entry" sh -c "! wine reg query '$run_key' /v 'Water Cup Counter' >/dev/null 2>&1"
+check "the user's own registry has no uninstall entry" no_key "$user_key"
+check "nor a sign-in entry" test -z "$(reg_value "$run_key" "Water Cup Counter")"
 registry=$(wine reg query "$key" /reg:64 2>/dev/null | tr -d '\r')
 check "Apps & Features lists the program" grep -q 'DisplayName.*Water Cup Counter' <<<"$registry"
 check "the uninstall entry shows the program's icon" \
