@@ -56,16 +56,14 @@ const wl_seat_listener seatListener {[](void *data, wl_seat *, uint32_t capabili
                                      },
                                      [](void *, wl_seat *, const char *) {}};
 
-// Where the pointer is and its buttons; Qt's own pointer serves everything
-// else.
+// Where the pointer is, its frames and its buttons; Qt's own pointer serves
+// everything else.
 const wl_pointer_listener pointerListener {
         [](void *data, wl_pointer *, uint32_t, wl_surface *surface, wl_fixed_t x, wl_fixed_t y) {
             static_cast<LayerSurfaceMover *>(data)->pointerAt(surface, wl_fixed_to_double(x),
                                                               wl_fixed_to_double(y));
         },
-        [](void *data, wl_pointer *, uint32_t, wl_surface *surface) {
-            static_cast<LayerSurfaceMover *>(data)->pointerLeft(surface);
-        },
+        [](void *, wl_pointer *, uint32_t, wl_surface *) {},
         [](void *data, wl_pointer *, uint32_t, wl_fixed_t x, wl_fixed_t y) {
             static_cast<LayerSurfaceMover *>(data)->pointerAt(nullptr, wl_fixed_to_double(x),
                                                               wl_fixed_to_double(y));
@@ -74,7 +72,7 @@ const wl_pointer_listener pointerListener {
             static_cast<LayerSurfaceMover *>(data)->pointerButton(button, state);
         },
         [](void *, wl_pointer *, uint32_t, uint32_t, wl_fixed_t) {},
-        [](void *data, wl_pointer *) { static_cast<LayerSurfaceMover *>(data)->follow(); },
+        [](void *data, wl_pointer *) { static_cast<LayerSurfaceMover *>(data)->pointerFrame(); },
         [](void *, wl_pointer *, uint32_t) {},
         [](void *, wl_pointer *, uint32_t, uint32_t) {},
         [](void *, wl_pointer *, uint32_t, int32_t) {},
@@ -223,8 +221,8 @@ void LayerSurfaceMover::bindInput()
         relativeManager = nullptr;
         relative = nullptr;
         pending.clear();
-        finger = -1;
-        dragging = false;
+        drag.cancel();
+        drag.placedAt(drag.confirmedCorner());
     }
     display = current;
     wl_event_queue *queue = wl_display_create_queue(display);
@@ -260,7 +258,7 @@ LayerSurfaceMover::~LayerSurfaceMover()
 {
     if (display != qtDisplay())
         return; // see bindInput()
-    forgetPlacements();
+    forgetPlacements(drag.confirmedCorner());
     if (relative)
         zwp_relative_pointer_v1_destroy(relative);
     if (pointer)
@@ -279,7 +277,9 @@ void LayerSurfaceMover::seatCapabilities(uint32_t capabilities)
     if (hasPointer && !pointer) {
         pointer = wl_seat_get_pointer(seat);
         wl_pointer_add_listener(pointer, &pointerListener, this);
-        if (relativeManager) {
+        // Motion tells nothing without the frames that say whether the
+        // pointer moved with it.
+        if (relativeManager && framed) {
             relative =
                     zwp_relative_pointer_manager_v1_get_relative_pointer(relativeManager, pointer);
             zwp_relative_pointer_v1_add_listener(relative, &relativeListener, this);
@@ -302,105 +302,101 @@ void LayerSurfaceMover::seatCapabilities(uint32_t capabilities)
     }
 }
 
-// Positions in the surface are taken against the placement the compositor
-// has confirmed by the time it sent them.
 void LayerSurfaceMover::pointerAt(wl_surface *entered, double x, double y)
 {
     if (entered)
-        hovered = entered;
-    if (finger < 0)
-        at = QPointF(applied) + QPointF(x, y);
+        surface = entered;
+    drag.pointerAt(QPointF(x, y));
     if (!framed)
-        follow();
-}
-
-void LayerSurfaceMover::pointerLeft(wl_surface *left)
-{
-    if (left == hovered)
-        hovered = nullptr;
-}
-
-// The motion that counts starts with the press as the compositor sent it,
-// which can be before Qt hands the press to the panel.
-void LayerSurfaceMover::pointerButton(uint32_t button, uint32_t state)
-{
-    if (button == buttonLeft && state == WL_POINTER_BUTTON_STATE_PRESSED && finger < 0)
-        startMotion(hovered);
+        pointerFrame();
 }
 
 void LayerSurfaceMover::relativeMotion(double dx, double dy)
 {
-    if (finger >= 0)
+    drag.pointerMotion(QPointF(dx, dy));
+}
+
+void LayerSurfaceMover::pointerFrame()
+{
+    drag.pointerFrame();
+    follow();
+}
+
+// The drag starts with the press as the compositor sent it, which can be
+// before Qt hands the press to the panel.
+void LayerSurfaceMover::pointerButton(uint32_t button, uint32_t state)
+{
+    if (button != buttonLeft)
         return;
-    way += QPointF(dx, dy);
-    ++relativeMoves;
-    if (!framed)
-        follow();
+    if (state == WL_POINTER_BUTTON_STATE_PRESSED)
+        drag.pointerPressed();
+    else
+        drag.pointerReleased();
 }
 
 // The first finger on the panel drags it; Qt makes its touches clicks and
 // drags of the panel's own.
 void LayerSurfaceMover::touchDown(wl_surface *touched, int32_t id, double x, double y)
 {
-    if (finger >= 0)
-        return;
-    finger = id;
-    at = QPointF(applied) + QPointF(x, y);
-    startMotion(touched);
+    if (touched)
+        surface = touched;
+    drag.touchDown(id, QPointF(x, y));
 }
 
 void LayerSurfaceMover::touchMotion(int32_t id, double x, double y)
 {
-    if (id == finger)
-        at = QPointF(applied) + QPointF(x, y);
+    drag.touchMotion(id, QPointF(x, y));
 }
 
 void LayerSurfaceMover::touchUp(int32_t id)
 {
-    if (id == finger)
-        finger = -1;
+    drag.touchUp(id);
 }
 
 // A touch the compositor took back ends the drag where it got to, the
 // panel whole on an output: no release may come for it.
 void LayerSurfaceMover::touchCancel()
 {
-    if (finger < 0)
-        return;
-    finger = -1;
-    release(window);
+    if (drag.draggedBy() == DragTracker::Input::Finger)
+        endDrag();
+    drag.cancel();
 }
 
-void LayerSurfaceMover::startMotion(wl_surface *pressed)
-{
-    surface = pressed;
-    pressCorner = applied;
-    pressAt = at;
-    way = QPointF();
-    relativeMoves = 0;
-}
-
-// Input the compositor sent after the callback comes against the placement
-// (but see follow()). The panel then follows on to where the input has gone
-// meanwhile.
+// A placement counts as taken once a second round trip has followed the
+// first (see Placement). Input the compositor sent after that comes against
+// it; the panel then follows on to where the input has gone meanwhile.
 void LayerSurfaceMover::placed(wl_callback *callback)
 {
     wl_callback_destroy(callback);
     for (int i = 0; i < pending.size(); ++i) {
-        if (pending.at(i).callback == callback) {
-            applied = pending.at(i).corner;
-            pending.erase(pending.begin(), pending.begin() + i + 1);
-            follow();
+        if (pending.at(i).callback != callback)
+            continue;
+        if (--pending[i].tripsLeft > 0) {
+            pending[i].callback = roundTrip();
             return;
         }
+        for (int confirmed = 0; confirmed <= i; ++confirmed)
+            drag.confirmed();
+        pending.erase(pending.begin(), pending.begin() + i + 1);
+        follow();
+        return;
     }
 }
 
-void LayerSurfaceMover::forgetPlacements()
+wl_callback *LayerSurfaceMover::roundTrip()
+{
+    wl_callback *callback = wl_display_sync(display);
+    wl_callback_add_listener(callback, &placedListener, this);
+    wl_display_flush(display);
+    return callback;
+}
+
+void LayerSurfaceMover::forgetPlacements(QPoint corner)
 {
     for (const Placement &placement : std::as_const(pending))
         wl_callback_destroy(placement.callback);
     pending.clear();
+    drag.placedAt(corner);
 }
 
 QPoint LayerSurfaceMover::placement() const
@@ -417,18 +413,18 @@ void LayerSurfaceMover::commitMargins(QPoint corner)
         return;
     const QPoint margin = corner - output->geometry().topLeft();
     layer->setMargins(QMargins(margin.x(), margin.y(), 0, 0));
+    sinceCommit.start();
+    pause.stop();
+    // Not met by the pointer or a finger yet (a pen's drag of a panel
+    // just placed): Qt's next frame commits the margins.
     if (!surface || !display) {
-        applied = corner;
+        drag.placedAt(corner);
         window.update(0, 0, 1, 1);
         return;
     }
     wl_surface_commit(surface);
-    sinceCommit.start();
-    pause.stop();
-    wl_callback *callback = wl_display_sync(display);
-    wl_callback_add_listener(callback, &placedListener, this);
-    pending.append({callback, corner});
-    wl_display_flush(display);
+    drag.committed(corner);
+    pending.append({roundTrip(), 2});
 }
 
 void LayerSurfaceMover::placeOn(QScreen *screen, QPoint corner)
@@ -443,10 +439,8 @@ void LayerSurfaceMover::placeOn(QScreen *screen, QPoint corner)
     // An output is the layer surface's for life: a new one is made there,
     // and input comes against its placement from the start.
     output = screen;
-    forgetPlacements();
+    forgetPlacements(whole);
     surface = nullptr;
-    hovered = nullptr;
-    applied = whole;
     const QPoint margin = whole - screen->geometry().topLeft();
     layer->setMargins(QMargins(margin.x(), margin.y(), 0, 0));
     const bool shown = window.isVisible();
@@ -464,44 +458,35 @@ void LayerSurfaceMover::placeOn(QScreen *screen, QPoint corner)
     replacing = false;
 }
 
-bool LayerSurfaceMover::press(QWidget & /*window*/, QPoint /*grab*/)
+bool LayerSurfaceMover::press(QWidget & /*window*/, QPoint at)
 {
-    dragging = true;
+    grab = at;
+    drag.qtPressed(QPointF(at));
     sinceCommit.start();
     return true;
-}
-
-// How far the drag has gone: by the pointer's motion where it gives any,
-// else by how far the pointer or the finger is from where it pressed.
-QPointF LayerSurfaceMover::moved() const
-{
-    return relativeMoves ? way : at - pressAt;
 }
 
 // Where the drag puts the panel: within the layout, whatever arrives.
 QPoint LayerSurfaceMover::dragged() const
 {
-    return inside(output->virtualGeometry(), pressCorner + moved().toPoint(), window.size());
+    return inside(output->virtualGeometry(), drag.target(), window.size());
 }
 
 // The panel follows the input as the compositor sends it, a frame at a
-// time: Qt passes on no move whose position in the panel is the last one's,
-// and that is every move of a panel that keeps up with the pointer. While
-// dragging, the panel stays the surface of the output it started on, even
-// partly beyond it.
+// time, once the last placement is confirmed: Qt passes on no move whose
+// position in the panel is the last one's, and that is every move of a
+// panel that keeps up with the pointer. While dragging, the panel stays the
+// surface of the output it started on, even partly beyond it.
 //
-// Positions alone (no motion of the pointer's own) are taken against the
-// placement the compositor has confirmed; but KWin takes new margins only at
-// the end of its turn, and input it handles in that turn after the commit
-// still comes against the old ones, after the confirmation, with nothing to
-// tell it by. So such a drag moves the panel when the input pauses, and
-// while it goes on only every so often: the last position before a release
-// then comes with no placement under way.
+// Positions alone may still come against the placement before the last one
+// (see Placement), with nothing to tell them by: such a drag moves the panel
+// when the input pauses, and while it goes on only every so often, so the
+// last position before a release comes with no placement under way.
 void LayerSurfaceMover::follow()
 {
-    if (!dragging || !output || !pending.isEmpty())
+    if (!drag.dragging() || !output || !pending.isEmpty())
         return;
-    if (relativeMoves || sinceCommit.hasExpired(followEvery))
+    if (!drag.byPositionsAlone() || sinceCommit.hasExpired(followEvery))
         followNow();
     else if (dragged() != placement())
         pause.start();
@@ -509,28 +494,33 @@ void LayerSurfaceMover::follow()
 
 void LayerSurfaceMover::followNow()
 {
-    if (dragging && output && pending.isEmpty())
+    if (drag.dragging() && output && pending.isEmpty())
         commitMargins(dragged());
 }
 
-void LayerSurfaceMover::moveBy(QWidget & /*window*/, QPoint /*offset*/)
+// Qt's own positions, which count where nothing else told of the press.
+void LayerSurfaceMover::moveBy(QWidget & /*window*/, QPoint offset)
 {
+    drag.qtMoved(QPointF(grab + offset));
     follow();
 }
 
-// Released, the panel lies whole on the output the pointer is on.
 void LayerSurfaceMover::release(QWidget & /*window*/)
 {
-    if (!dragging || !output)
-        return;
-    dragging = false;
+    endDrag();
+}
+
+// Released, the panel lies whole on the output the pointer is on. With no
+// output (it went away during the drag) the drag just ends.
+void LayerSurfaceMover::endDrag()
+{
+    const bool wasDragging = drag.dragging();
+    const QPointF at = drag.cursor();
+    const QPoint corner = output && wasDragging ? dragged() : QPoint();
+    drag.qtReleased();
     pause.stop();
-    // The last of the pointer's motion may have come after the last move.
-    // Where the pointer is, by its motion where it gives any: its positions
-    // may have come against a placement under way.
-    at = pressAt + moved();
-    placeOn(outputNear(at.toPoint()), dragged());
-    surface = nullptr;
+    if (wasDragging && output)
+        placeOn(outputNear(at.toPoint()), corner);
 }
 
 // The output went away with the panel on it: the panel comes back in the
@@ -551,8 +541,11 @@ void LayerSurfaceMover::screenRemoved(QScreen *screen)
 {
     if (screen != output)
         return;
-    // Forgotten now: a new output may take the old one's address.
+    // Forgotten now: a new output may take the old one's address. A drag
+    // under way ends; the panel comes back, and so does the pointer.
     output = nullptr;
+    drag.cancel();
+    pause.stop();
     QMetaObject::invokeMethod(this, &LayerSurfaceMover::comeBack, Qt::QueuedConnection);
 }
 

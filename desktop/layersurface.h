@@ -1,12 +1,12 @@
 #ifndef LAYERSURFACE_H
 #define LAYERSURFACE_H
 
+#include "dragtracker.h"
 #include "panelmover.h"
 
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
-#include <QPointF>
 #include <QTimer>
 
 namespace LayerShellQt {
@@ -27,15 +27,11 @@ struct zwp_relative_pointer_v1;
 // taking the keyboard when clicked. Qt gives such a window no position, so
 // it is placed by its margins from its output's top left corner.
 //
-// A drag follows the pointer's own motion (the relative-pointer protocol),
-// which does not depend on where the compositor last put the surface: the
-// pointer's position in the surface does, and compositors differ in when
-// they take a new position, so moves that overtake one another would be
-// counted twice. A pointer with no motion of its own (a tablet, a remote
-// desktop's) and a finger give only positions in the surface: each is taken
-// against the placement the compositor had confirmed when it sent it, and
-// the panel moves where they pause (see follow()). Released over another
-// output, the panel moves there, whole.
+// A drag is followed by what the compositor tells of the pointer, the
+// finger, or (a pen, through Qt) Qt's own positions, by the rules of
+// DragTracker: positions in the surface against the placement the compositor
+// has confirmed, the pointer's own motion (the relative-pointer protocol) in
+// between. Released over another output, the panel moves there, whole.
 class LayerSurfaceMover : public QObject, public PanelMover
 {
 public:
@@ -50,9 +46,9 @@ public:
     // that it comes in the order it was sent.
     void seatCapabilities(uint32_t capabilities);
     void pointerAt(wl_surface *entered, double x, double y);
-    void pointerLeft(wl_surface *left);
     void pointerButton(uint32_t button, uint32_t state);
     void relativeMotion(double dx, double dy);
+    void pointerFrame();
     void touchDown(wl_surface *touched, int32_t id, double x, double y);
     void touchMotion(int32_t id, double x, double y);
     void touchUp(int32_t id);
@@ -63,12 +59,12 @@ public:
 private:
     QPoint placement() const; // the panel's top left corner in the layout
     QPoint middle(QScreen *screen) const;
-    QPointF moved() const;
     QPoint dragged() const;
-    void startMotion(wl_surface *pressed);
     void followNow();
+    void endDrag();
     void commitMargins(QPoint corner);
-    void forgetPlacements();
+    wl_callback *roundTrip();
+    void forgetPlacements(QPoint corner);
     void placeOn(QScreen *screen, QPoint corner);
     void bindInput();
     void screenRemoved(QScreen *screen);
@@ -78,16 +74,16 @@ private:
     QWidget &window;
     LayerShellQt::Window *layer = nullptr;
     QScreen *output = nullptr;
-    QPoint pressCorner;
-    QPointF way; // the pointer's motion since the press
-    int relativeMoves = 0;
-    // Where the compositor has the surface for the input arriving now, and
-    // the placements committed since, each confirmed by its callback.
-    QPoint applied;
+    DragTracker drag;
+    QPoint grab; // where Qt's press was in the panel
+    // The placements committed and not yet confirmed, in order, each by two
+    // round trips: KWin takes new margins only at the end of its turn, and
+    // input it handles in that turn still comes against the old ones after
+    // the first.
     struct Placement
     {
         wl_callback *callback;
-        QPoint corner;
+        int tripsLeft;
     };
     QList<Placement> pending;
     // A drag by positions alone moves the panel once they pause, and this
@@ -96,10 +92,6 @@ private:
     static constexpr int followEvery = 100; // ms
     QTimer pause;
     QElapsedTimer sinceCommit;
-    QPointF at; // the pointer or the finger in the layout, as last sent
-    QPointF pressAt;
-    int32_t finger = -1; // the touch point that pressed the panel
-    bool dragging = false;
     bool framed = false;    // the seat ends each pointer event with a frame
     bool replacing = false; // hidden and shown again on another output
 
@@ -107,8 +99,9 @@ private:
     wl_seat *seat = nullptr;
     wl_pointer *pointer = nullptr;
     wl_touch *touch = nullptr;
-    wl_surface *hovered = nullptr; // the panel's, as the pointer entered it
-    wl_surface *surface = nullptr; // the one pressed, while dragging
+    // The panel's surface on its output, as the pointer or a finger last
+    // met it: margins are committed on it.
+    wl_surface *surface = nullptr;
     zwp_relative_pointer_manager_v1 *relativeManager = nullptr;
     zwp_relative_pointer_v1 *relative = nullptr;
 };

@@ -1,0 +1,128 @@
+#include "dragtracker.h"
+
+void DragTracker::placedAt(QPoint corner)
+{
+    applied = corner;
+    pending.clear();
+}
+
+void DragTracker::committed(QPoint corner)
+{
+    pending.append(corner);
+}
+
+void DragTracker::confirmed()
+{
+    if (!pending.isEmpty())
+        applied = pending.takeFirst();
+}
+
+void DragTracker::pointerAt(QPointF inSurface)
+{
+    pointerInSurface = inSurface;
+    framePosition = true;
+}
+
+void DragTracker::pointerMotion(QPointF delta)
+{
+    frameMotion += delta;
+}
+
+void DragTracker::pointerFrame()
+{
+    if (input == Input::Pointer) {
+        // A pointer that moves by itself does so in every frame that moves
+        // it; one that only jumps (a tablet, a remote desktop) sends none.
+        if (!frameMotion.isNull())
+            pointerGivesMotion = true;
+        if (!framePosition)
+            ; // held while the device moved on: the grabbed point stays
+        else if (settled() || !pointerGivesMotion)
+            at = againstConfirmed(pointerInSurface);
+        else
+            at += frameMotion;
+    }
+    framePosition = false;
+    frameMotion = QPointF();
+}
+
+void DragTracker::pointerPressed()
+{
+    if (input == Input::None)
+        begin(Input::Pointer, againstConfirmed(pointerInSurface));
+}
+
+void DragTracker::pointerReleased()
+{
+    // Pressed on a button rather than the panel's body: no drag.
+    if (input == Input::Pointer && !started)
+        input = Input::None;
+}
+
+void DragTracker::touchDown(int id, QPointF inSurface)
+{
+    if (finger >= 0)
+        return;
+    finger = id;
+    if (input == Input::None)
+        begin(Input::Finger, againstConfirmed(inSurface));
+}
+
+void DragTracker::touchMotion(int id, QPointF inSurface)
+{
+    if (id == finger && input == Input::Finger)
+        at = againstConfirmed(inSurface);
+}
+
+void DragTracker::touchUp(int id)
+{
+    if (id != finger)
+        return;
+    finger = -1;
+    if (input == Input::Finger && !started)
+        input = Input::None;
+}
+
+void DragTracker::qtPressed(QPointF inSurface)
+{
+    // Neither the pointer nor a finger pressed as far as the compositor
+    // told this module: a pen, or anything else Qt makes a mouse of.
+    if (input == Input::None)
+        begin(Input::Qt, againstConfirmed(inSurface));
+    started = true;
+}
+
+void DragTracker::qtMoved(QPointF inSurface)
+{
+    if (input == Input::Qt)
+        at = againstConfirmed(inSurface);
+}
+
+void DragTracker::qtReleased()
+{
+    cancel();
+}
+
+void DragTracker::cancel()
+{
+    input = Input::None;
+    started = false;
+    finger = -1;
+}
+
+QPoint DragTracker::target() const
+{
+    return pressCorner + (at - pressAt).toPoint();
+}
+
+// The grabbed point is where the press was, against the placement then
+// confirmed.
+void DragTracker::begin(Input by, QPointF layoutAt)
+{
+    input = by;
+    started = false;
+    pointerGivesMotion = false;
+    pressCorner = applied;
+    pressAt = layoutAt;
+    at = layoutAt;
+}

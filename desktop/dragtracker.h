@@ -1,0 +1,100 @@
+#ifndef DRAGTRACKER_H
+#define DRAGTRACKER_H
+
+#include <QList>
+#include <QPoint>
+#include <QPointF>
+
+// The rules of a drag of a panel that places itself (a layer surface): where
+// the grabbed point is, from what the compositor tells, and where the panel
+// is to go. Everything is in the compositor's layout, in logical pixels.
+//
+// The compositor tells where the pointer is only in the surface, against the
+// placement it has at the time; a new placement takes effect some time after
+// it is committed, and is known to have taken effect once it is confirmed.
+// So:
+// - a position sent while every placement is confirmed is the truth;
+// - while one is under way, a pointer that gives motion of its own (a
+//   mouse) is followed by that motion, and positions alone (a tablet, a
+//   remote desktop, a finger, a pen through Qt) are taken against the last
+//   confirmed placement;
+// - motion that comes in a frame without a position moves nothing: the
+//   compositor sends a position whenever the pointer moves, so the pointer
+//   was held (an edge barrier, the layout's outer edge) while the device
+//   moved on.
+class DragTracker
+{
+public:
+    // What drags the panel.
+    enum class Input {
+        None,    // no drag
+        Pointer, // the compositor's pointer, as the module's own wl_pointer sees it
+        Finger,  // a touch point
+        Qt,      // only Qt saw a press (a pen's tablet events): its positions
+    };
+
+    // The placement: where the compositor has the panel, and what has been
+    // committed since, each confirmed in order.
+    void placedAt(QPoint corner); // known at once (a new surface); forgets the rest
+    void committed(QPoint corner);
+    void confirmed();
+    bool settled() const { return pending.isEmpty(); }
+    QPoint confirmedCorner() const { return applied; }
+
+    // The module's own pointer: positions in the surface and relative
+    // motion, gathered into frames; its left button.
+    void pointerAt(QPointF inSurface);
+    void pointerMotion(QPointF delta);
+    void pointerFrame();
+    void pointerPressed();
+    void pointerReleased();
+
+    // Touch points: the first one down is the one that counts.
+    void touchDown(int id, QPointF inSurface);
+    void touchMotion(int id, QPointF inSurface);
+    void touchUp(int id);
+
+    // The panel's own handlers, as Qt delivers them: a left press on the
+    // panel's body starts the drag with whatever pressed; Qt's positions
+    // in the panel count only where nothing else told of the press.
+    void qtPressed(QPointF inSurface);
+    void qtMoved(QPointF inSurface);
+    void qtReleased();
+    // The drag ends at once, wherever it got to (an output gone, a touch
+    // taken back by the compositor).
+    void cancel();
+
+    bool dragging() const { return input != Input::None && started; }
+    Input draggedBy() const { return input; }
+    // The drag is followed by positions alone, which come against a
+    // placement that may be under way: such a drag moves the panel when
+    // they pause, rather than at every frame.
+    bool byPositionsAlone() const { return input != Input::Pointer || !pointerGivesMotion; }
+    // Where the grabbed point is, in the layout.
+    QPointF cursor() const { return at; }
+    // Where the panel's corner is to be.
+    QPoint target() const;
+
+private:
+    void begin(Input by, QPointF layoutAt);
+    QPointF againstConfirmed(QPointF inSurface) const { return QPointF(applied) + inSurface; }
+
+    QPoint applied;
+    QList<QPoint> pending;
+
+    // The pointer, drag or not: its last position in the surface, and the
+    // frame being gathered.
+    QPointF pointerInSurface;
+    bool framePosition = false;
+    QPointF frameMotion;
+    bool pointerGivesMotion = false;
+    int finger = -1;
+
+    Input input = Input::None;
+    bool started = false; // Qt has delivered the press to the panel
+    QPoint pressCorner;
+    QPointF pressAt;
+    QPointF at;
+};
+
+#endif // DRAGTRACKER_H
