@@ -37,11 +37,17 @@ void DragTracker::pointerFrame()
             pointerGivesMotion = true;
         if (!framePosition)
             ; // held while the device moved on: the grabbed point stays
-        else if (settled() || !pointerGivesMotion)
+        else if (!pointerGivesMotion)
             at = againstConfirmed(pointerInSurface);
-        else
+        else if (!settled())
             at += frameMotion;
+        else
+            at = agreeingWith(at + frameMotion, pointerInSurface);
     }
+    // Where the pointer was last told to be: KWin tells nothing when the
+    // panel moves under a pointer that stays.
+    if (framePosition)
+        pointerInLayout = input == Input::Pointer ? at : againstConfirmed(pointerInSurface);
     framePosition = false;
     frameMotion = QPointF();
 }
@@ -49,7 +55,7 @@ void DragTracker::pointerFrame()
 void DragTracker::pointerPressed()
 {
     if (input == Input::None)
-        begin(Input::Pointer, againstConfirmed(pointerInSurface));
+        begin(Input::Pointer, pointerInLayout);
 }
 
 void DragTracker::pointerReleased()
@@ -108,6 +114,19 @@ void DragTracker::cancel()
     input = Input::None;
     started = false;
     finger = -1;
+}
+
+// Compositors differ in what a position during a press is against: KWin
+// the placement it has now, sway the one the surface had when the button
+// went down. The pointer's own motion tells which: the two lie as far
+// apart as the panel has moved since the press, its error is at most the
+// part of one frame's motion that an edge held back.
+QPointF DragTracker::agreeingWith(QPointF byMotion, QPointF inSurface) const
+{
+    const QPointF now = againstConfirmed(inSurface);
+    const QPointF atPress = QPointF(pressCorner) + inSurface;
+    const auto distance = [byMotion](QPointF p) { return (p - byMotion).manhattanLength(); };
+    return distance(atPress) < distance(now) ? atPress : now;
 }
 
 QPoint DragTracker::target() const

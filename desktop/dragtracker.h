@@ -13,7 +13,9 @@
 // placement it has at the time; a new placement takes effect some time after
 // it is committed, and is known to have taken effect once it is confirmed.
 // So:
-// - a position sent while every placement is confirmed is the truth;
+// - a position sent while every placement is confirmed is the truth, taken
+//   against that placement or, where the compositor holds positions to the
+//   placement at the press (sway), against that one;
 // - while one is under way, a pointer that gives motion of its own (a
 //   mouse) is followed by that motion, and positions alone (a tablet, a
 //   remote desktop, a finger, a pen through Qt) are taken against the last
@@ -78,6 +80,7 @@ public:
 private:
     void begin(Input by, QPointF layoutAt);
     QPointF againstConfirmed(QPointF inSurface) const { return QPointF(applied) + inSurface; }
+    QPointF agreeingWith(QPointF byMotion, QPointF inSurface) const;
 
     QPoint applied;
     QList<QPoint> pending;
@@ -85,6 +88,7 @@ private:
     // The pointer, drag or not: its last position in the surface, and the
     // frame being gathered.
     QPointF pointerInSurface;
+    QPointF pointerInLayout;
     bool framePosition = false;
     QPointF frameMotion;
     bool pointerGivesMotion = false;

@@ -7,6 +7,7 @@
 
 #include <QtTest>
 
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -36,6 +37,75 @@ DragTracker mouseDrag()
     return drag;
 }
 
+// A compositor as a mouse drag meets it: the pointer held at the layout's
+// edges and, for its first 100 pixels, at an edge barrier between two
+// outputs, while the mouse's motion goes on; positions in the surface
+// against the placement now (KWin) or at the press (sway); a placement
+// taken and confirmed before the next frame.
+struct Compositor
+{
+    bool positionsAtPress = false;
+    QRectF layout {0, 0, 2560, 800};
+    double border = 1280; // between the two outputs
+    double barrier = 100;
+    double pushed = 0;
+
+    DragTracker drag;
+    QPoint placement {500, 300};
+    QPoint pressPlacement;
+    QPointF pointer = QPointF(placement) + grab;
+    bool pressed = false;
+
+    Compositor()
+    {
+        drag.placedAt(placement);
+        sendPosition();
+        drag.pointerFrame();
+    }
+
+    QPointF inSurface() const
+    {
+        return pointer - QPointF(positionsAtPress && pressed ? pressPlacement : placement);
+    }
+    void sendPosition() { drag.pointerAt(inSurface()); }
+
+    void press()
+    {
+        pressed = true;
+        pressPlacement = placement;
+        drag.pointerPressed();
+        drag.qtPressed(inSurface());
+    }
+
+    void move(QPointF motion)
+    {
+        QPointF next = pointer + motion;
+        next.rx() = qBound(layout.left(), next.x(), layout.right() - 1);
+        next.ry() = qBound(layout.top(), next.y(), layout.bottom() - 1);
+        const bool crossing = (pointer.x() < border) != (next.x() < border);
+        if (crossing && pushed < barrier) {
+            pushed += std::abs(motion.x());
+            next.rx() = pointer.x() < border ? border - 1 : border;
+        } else if (!crossing) {
+            pushed = 0;
+        }
+        drag.pointerMotion(motion);
+        if (next != pointer) {
+            pointer = next;
+            sendPosition();
+        }
+        drag.pointerFrame();
+        // The mover follows once the last placement is confirmed.
+        if (drag.dragging() && drag.settled() && drag.target() != placement) {
+            placement = drag.target();
+            drag.committed(placement);
+            drag.confirmed();
+        }
+    }
+
+    QPoint under() const { return (pointer - grab).toPoint(); }
+};
+
 } // namespace
 
 class TestDragTracker : public QObject
@@ -47,6 +117,8 @@ private slots:
     void heldPointerMovesNothing_data();
     void heldPointerMovesNothing();
     void motionFollowsBetweenConfirmations();
+    void underThePointerAllAlong_data();
+    void underThePointerAllAlong();
     void positionsAloneComeAgainstTheConfirmedPlacement();
     void finger();
     void penThroughQt();
@@ -71,6 +143,14 @@ void TestDragTracker::mouseFollowsItsPositions()
     QCOMPARE(drag.target(), corner + QPoint(35, -35));
     drag.qtReleased();
     QVERIFY(!drag.dragging());
+    // Released, the panel is placed a little further on, under a pointer
+    // that stays where it was; KWin sends no new position for that.
+    drag.committed(corner + QPoint(45, -25));
+    drag.confirmed();
+    drag.pointerPressed();
+    drag.qtPressed(grab);
+    frame(drag, {1, 1}, grab + QPointF(-9, -9));
+    QCOMPARE(drag.target(), corner + QPoint(46, -24));
 }
 
 // The device goes on while the pointer stays: an edge barrier between two
@@ -123,6 +203,43 @@ void TestDragTracker::motionFollowsBetweenConfirmations()
     // pointer stopped at the layout's edge after 3 of its 8 pixels.
     frame(drag, {8, 0}, grab + QPointF(13, 2));
     QCOMPARE(drag.target(), corner + QPoint(23, 2));
+}
+
+// The grabbed point stays under the pointer at every frame of a mouse drag:
+// across the barrier and back, and pushed into the layout's edge and back.
+void TestDragTracker::underThePointerAllAlong_data()
+{
+    QTest::addColumn<bool>("positionsAtPress");
+    QTest::addColumn<QList<QPointF>>("legs"); // each taken in 15 pixel moves
+
+    const QList<QPointF> barrier {{1000, 0}, {-1000, 0}, {600, 40}};
+    const QList<QPointF> edge {{2060 + 300, 0}, {-800, 0}, {0, 700}, {0, -200}};
+    QTest::newRow("KWin: across the barrier and back") << false << barrier;
+    QTest::newRow("sway: across the barrier and back") << true << barrier;
+    QTest::newRow("KWin: into the edge and back") << false << edge;
+    QTest::newRow("sway: into the edge and back") << true << edge;
+}
+
+void TestDragTracker::underThePointerAllAlong()
+{
+    QFETCH(bool, positionsAtPress);
+    QFETCH(QList<QPointF>, legs);
+    Compositor compositor;
+    compositor.positionsAtPress = positionsAtPress;
+    compositor.press();
+    for (const QPointF &leg : legs) {
+        const int moves = qCeil(std::max(std::abs(leg.x()), std::abs(leg.y())) / 15);
+        for (int i = 0; i < moves; ++i) {
+            compositor.move(leg / moves);
+            const QPoint off = compositor.drag.target() - compositor.under();
+            if (off.manhattanLength() > 1)
+                QFAIL(qPrintable(QStringLiteral("the pointer at (%1, %2), the panel off by (%3, %4)")
+                                         .arg(compositor.pointer.x())
+                                         .arg(compositor.pointer.y())
+                                         .arg(off.x())
+                                         .arg(off.y())));
+        }
+    }
 }
 
 // A tablet or a remote desktop's pointer gives positions and no motion.
