@@ -30,7 +30,7 @@ void DragTracker::pointerMotion(QPointF delta)
 
 void DragTracker::pointerFrame()
 {
-    if (input == Input::Pointer) {
+    if (input == Input::Pointer && !let) {
         // A pointer that moves by itself does so in every frame that moves
         // it; one that only jumps (a tablet, a remote desktop) sends none.
         if (!frameMotion.isNull())
@@ -47,7 +47,7 @@ void DragTracker::pointerFrame()
     // Where the pointer was last told to be: KWin tells nothing when the
     // panel moves under a pointer that stays.
     if (framePosition)
-        pointerInLayout = input == Input::Pointer ? at : againstConfirmed(pointerInSurface);
+        pointerInLayout = input == Input::Pointer && !let ? at : againstConfirmed(pointerInSurface);
     framePosition = false;
     frameMotion = QPointF();
 }
@@ -58,10 +58,17 @@ void DragTracker::pointerPressed()
         begin(Input::Pointer, pointerInLayout);
 }
 
+// Qt hands the release on later, after what the pointer does next (a move
+// to ×, a click there): that is not part of the drag. The motion that came
+// with the release is.
 void DragTracker::pointerReleased()
 {
+    if (input != Input::Pointer)
+        return;
+    pointerFrame();
+    let = true;
     // Pressed on a button rather than the panel's body: no drag.
-    if (input == Input::Pointer && !started)
+    if (!started)
         input = Input::None;
 }
 
@@ -76,7 +83,7 @@ void DragTracker::touchDown(int id, QPointF inSurface)
 
 void DragTracker::touchMotion(int id, QPointF inSurface)
 {
-    if (id == finger && input == Input::Finger)
+    if (id == finger && input == Input::Finger && !let)
         at = againstConfirmed(inSurface);
 }
 
@@ -85,7 +92,10 @@ void DragTracker::touchUp(int id)
     if (id != finger)
         return;
     finger = -1;
-    if (input == Input::Finger && !started)
+    if (input != Input::Finger)
+        return;
+    let = true;
+    if (!started)
         input = Input::None;
 }
 
@@ -140,6 +150,7 @@ void DragTracker::begin(Input by, QPointF layoutAt)
 {
     input = by;
     started = false;
+    let = false;
     pointerGivesMotion = false;
     pressCorner = applied;
     pressAt = layoutAt;

@@ -67,6 +67,8 @@ public:
     void cancel();
 
     bool dragging() const { return input != Input::None && started; }
+    // Dragging, and the button or the finger not yet let go.
+    bool following() const { return dragging() && !let; }
     Input draggedBy() const { return input; }
     // The drag is followed by positions alone, which come against a
     // placement that may be under way: such a drag moves the panel when
@@ -96,6 +98,7 @@ private:
 
     Input input = Input::None;
     bool started = false; // Qt has delivered the press to the panel
+    bool let = false;     // the compositor has told of the release
     QPoint pressCorner;
     QPointF pressAt;
     QPointF at;

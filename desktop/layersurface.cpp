@@ -484,7 +484,7 @@ QPoint LayerSurfaceMover::dragged() const
 // last position before a release comes with no placement under way.
 void LayerSurfaceMover::follow()
 {
-    if (!drag.dragging() || !output || !pending.isEmpty())
+    if (!drag.following() || !output || !pending.isEmpty())
         return;
     if (!drag.byPositionsAlone() || sinceCommit.hasExpired(followEvery))
         followNow();
@@ -494,7 +494,7 @@ void LayerSurfaceMover::follow()
 
 void LayerSurfaceMover::followNow()
 {
-    if (drag.dragging() && output && pending.isEmpty())
+    if (drag.following() && output && pending.isEmpty())
         commitMargins(dragged());
 }
 

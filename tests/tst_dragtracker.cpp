@@ -141,16 +141,28 @@ void TestDragTracker::mouseFollowsItsPositions()
     drag.confirmed();
     frame(drag, {5, 5}, grab + QPointF(5, 5));
     QCOMPARE(drag.target(), corner + QPoint(35, -35));
+    // Let go with a last move; Qt hands the release on only after the
+    // pointer went on to × and clicked it.
+    drag.pointerMotion({2, 0});
+    drag.pointerAt(grab + QPointF(7, 5));
+    drag.pointerReleased();
+    drag.pointerFrame();
+    QVERIFY(drag.dragging());
+    QVERIFY(!drag.following());
+    frame(drag, {150, -20}, grab + QPointF(157, -15));
+    drag.pointerPressed();
+    drag.pointerReleased();
+    QCOMPARE(drag.target(), corner + QPoint(37, -35));
     drag.qtReleased();
     QVERIFY(!drag.dragging());
-    // Released, the panel is placed a little further on, under a pointer
-    // that stays where it was; KWin sends no new position for that.
-    drag.committed(corner + QPoint(45, -25));
+    // The panel is placed a little beyond the pointer, which stays on ×;
+    // KWin sends no new position for that.
+    drag.committed(corner + QPoint(197, -45));
     drag.confirmed();
     drag.pointerPressed();
     drag.qtPressed(grab);
     frame(drag, {1, 1}, grab + QPointF(-9, -9));
-    QCOMPARE(drag.target(), corner + QPoint(46, -24));
+    QCOMPARE(drag.target(), corner + QPoint(198, -44));
 }
 
 // The device goes on while the pointer stays: an edge barrier between two

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs kwin.py against a program in a throw-away KDE Plasma compositor: KWin
 # on Wayland, virtual (headless), on D-Bus buses of its own.
-#   kwin-session.sh WATER_COUNTER [outputs|pointers|restart]
-# With outputs or pointers, two outputs side by side; with restart, KWin is killed and
+#   kwin-session.sh WATER_COUNTER [outputs|pointers|edges|restart]
+# KWin keeps its default settings (its edge barrier between outputs too).
+# With outputs, pointers or edges, two outputs side by side; with restart, KWin is killed and
 # started again behind the same socket.
 # KWin's binary carries a file capability that exec refuses in a sandbox; a
 # plain copy runs. The environment lets the test use KWin's fake input and
@@ -11,7 +12,7 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../harness/session.sh"
 outputs=1
-case "${2:-}" in outputs | pointers) outputs=2 ;; esac
+case "${2:-}" in outputs | pointers | edges) outputs=2 ;; esac
 harness_begin
 mkdir -m 700 "$work/runtime"
 # Before the buses, so that what they start keeps its settings there too.
@@ -20,11 +21,6 @@ unset DISPLAY WAYLAND_DISPLAY
 harness_buses
 
 mkdir -p "$work/bin" "$XDG_CONFIG_HOME"
-# KWin 6 holds the pointer at the border between two outputs for its first
-# 100 pixels (the edge barrier), while the pointer's relative motion goes on,
-# which the panel follows: it would run that far ahead of the pointer (see
-# the README). Off here, so that the drag across outputs is checked exactly.
-printf '[EdgeBarrier]\nEdgeBarrier=0\nCornerBarrier=false\n' >"$XDG_CONFIG_HOME/kwinrc"
 cp "$(command -v kwin_wayland)" "$work/bin/kwin_wayland"
 # With restart, as Plasma runs it: behind kwin_wayland_wrapper, which holds
 # the socket and starts KWin again when it crashes.

@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The panel under KDE Plasma's compositor, KWin on Wayland (virtual).
 
-    kwin.py WATER_COUNTER [outputs|pointers|restart]
+    kwin.py WATER_COUNTER [outputs|pointers|edges|restart]
 
 Runs inside kwin-session.sh. Drives the pointer and keyboard through KWin's
 fake input protocol (spoken on the Wayland socket directly) and looks at the
@@ -19,7 +19,7 @@ import sys
 import gi
 
 from harness import panel as p
-from harness.above import GREEN, RED, flick, panel_at, panel_stays_above
+from harness.above import GREEN, RED, burst, flick, panel_at, panel_stays_above
 from harness.checks import check, exit_status, finish, wait_for
 from harness.children import Children
 from harness.drags import across_outputs, drag
@@ -231,6 +231,47 @@ def pointers():
         check(status == 0, "× ends the program with status 0: %s" % status)
 
 
+def ring_on(output):
+    """Whether the panel's faint ring shows anywhere on the output."""
+    left, top, width, height = output
+    shot = screenshot()
+    track = p.track_over(p.BLACK)
+    return any(near(shot(x, y), track, 2) for y in range(top, top + height, 6) for x in range(left, left + width, 3))
+
+
+def edges():
+    """With KWin's defaults a mouse's pointer is held at the border between
+    two outputs for its first 100 pixels, and at the layout's outer edges
+    for good, while the mouse moves on. Wherever the pointer is then, the
+    grabbed point must be under it: the test cannot see the pointer, but a
+    move from there by the way from the grabbed point to × must land on ×."""
+    middle = ((WIDTH - p.SIZE) // 2, (HEIGHT - p.SIZE) // 2)
+    to_close = (p.CLOSE[0] - p.BODY[0], p.CLOSE[1] - p.BODY[1])
+    legs = {"across the border": [(900, 40)],
+            "across the border, into the layout's right edge and 800 pixels back":
+                [(2 * WIDTH - middle[0], 0), (300, 0), (-800, 0)]}
+    for name, way in legs.items():
+        pointer.kind, pointer.at = "mouse", None
+        process = children.start([program])
+        check(wait_for_pixel(screenshot, *p.on_screen(middle, p.TWELVE), p.track_over(p.BLACK), 30)
+              and panel_at(screenshot, middle, p.BLACK), "the panel starts in the middle of the first output")
+        at = p.on_screen(middle, p.BODY)
+        pointer.move_to(*at)
+        pointer.button(True)
+        for leg in way:
+            burst(pointer, at, leg, moves=max(abs(leg[0]), abs(leg[1])) // 15)
+            at = (at[0] + leg[0], at[1] + leg[1])
+        pointer.button(False)
+        # Released there, the panel is made anew on the second output.
+        check(wait_for(lambda: ring_on((WIDTH, 0, WIDTH, HEIGHT)), 10), "the panel is shown on the second output")
+        pointer.move_to(at[0] + to_close[0], at[1] + to_close[1])
+        pointer.button(True)
+        pointer.button(False)
+        status = exit_status(process)
+        check(status == 0, "dragged %s, the panel is where the pointer holds it: × is under the pointer (%s)"
+              % (name, status))
+
+
 def restart(process, corner):
     """KWin crashes and kwin_wayland_wrapper starts it again behind the same
     socket: Qt connects anew (QT_WAYLAND_RECONNECT), and the panel comes back
@@ -283,6 +324,9 @@ pointer = FakeInput()
 with Children() as children:
     if mode == "pointers":
         pointers()
+        finish()
+    if mode == "edges":
+        edges()
         finish()
     process = children.start([program])
     # A layer surface in the middle of the output.
