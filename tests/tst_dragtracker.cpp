@@ -12,8 +12,8 @@
 
 namespace {
 
-const QPoint corner(500, 300);  // where the compositor has the panel
-const QPointF grab(112, 100);   // the press, in the panel
+const QPoint corner(500, 300); // where the compositor has the panel
+const QPointF grab(112, 100);  // the press, in the panel
 
 // One frame of the compositor's pointer: its motion, and its position in
 // the surface where it sent one.
@@ -245,11 +245,12 @@ void TestDragTracker::underThePointerAllAlong()
             compositor.move(leg / moves);
             const QPoint off = compositor.drag.target() - compositor.under();
             if (off.manhattanLength() > 1)
-                QFAIL(qPrintable(QStringLiteral("the pointer at (%1, %2), the panel off by (%3, %4)")
-                                         .arg(compositor.pointer.x())
-                                         .arg(compositor.pointer.y())
-                                         .arg(off.x())
-                                         .arg(off.y())));
+                QFAIL(qPrintable(
+                        QStringLiteral("the pointer at (%1, %2), the panel off by (%3, %4)")
+                                .arg(compositor.pointer.x())
+                                .arg(compositor.pointer.y())
+                                .arg(off.x())
+                                .arg(off.y())));
         }
     }
 }
