@@ -251,12 +251,16 @@ def edges():
             "across the border, into the layout's right edge and 800 pixels back":
                 [(2 * WIDTH - middle[0], 0), (300, 0), (-800, 0)]}
     for name, way in legs.items():
-        pointer.kind, pointer.at = "mouse", None
+        pointer.kind = "mouse"
         process = children.start([program])
         check(wait_for_pixel(screenshot, *p.on_screen(middle, p.TWELVE), p.track_over(p.BLACK), 30)
               and panel_at(screenshot, middle, p.BLACK), "the panel starts in the middle of the first output")
         at = p.on_screen(middle, p.BODY)
-        pointer.move_to(*at)
+        # From the second output the barrier holds even a jump; a second
+        # one, within the first output, lands.
+        for _ in range(2):
+            pointer.at = None
+            pointer.move_to(*at)
         pointer.button(True)
         for leg in way:
             burst(pointer, at, leg, moves=max(abs(leg[0]), abs(leg[1])) // 15)
