@@ -13,6 +13,7 @@
 #include <wayland-client.h>
 
 #include <cstring>
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -192,7 +193,8 @@ LayerSurfaceMover::LayerSurfaceMover(QWidget &window)
     QScreen *first = firstOutput();
     placeOn(first, middle(first));
     connect(qApp, &QGuiApplication::screenRemoved, this, &LayerSurfaceMover::screenRemoved);
-    connect(qApp, &QGuiApplication::screenAdded, this, &LayerSurfaceMover::bindInput);
+    window.installEventFilter(this);
+    connect(qApp, &QGuiApplication::screenAdded, this, &LayerSurfaceMover::outputAdded);
     connect(window.windowHandle(), &QWindow::visibleChanged, this,
             &LayerSurfaceMover::visibilityChanged);
     // The compositor's closing a layer surface (its output went away) is no
@@ -530,9 +532,34 @@ void LayerSurfaceMover::comeBack()
 {
     QScreen *screen =
             output && QGuiApplication::screens().contains(output) ? output : firstOutput();
+    // Only Qt's stand-in while the compositor restarts: the panel comes
+    // back with the first output (outputAdded()).
+    if (screen->geometry().isEmpty())
+        return;
     output = nullptr;
     placeOn(screen, middle(screen));
     window.show();
+}
+
+// The frame one row taller is being painted (see screenRemoved()): the
+// next one is the panel's own size again, in a buffer made for the output.
+bool LayerSurfaceMover::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == &window && event->type() == QEvent::Paint && !renewing.isEmpty()
+        && window.isVisible()) {
+        const QSize size = renewing;
+        renewing = QSize();
+        QMetaObject::invokeMethod(
+                this, [this, size] { window.setFixedSize(size); }, Qt::QueuedConnection);
+    }
+    return false;
+}
+
+void LayerSurfaceMover::outputAdded()
+{
+    bindInput();
+    if (!output)
+        comeBack();
 }
 
 // After Qt has finished with the change: when the compositor restarts, Qt
@@ -546,6 +573,21 @@ void LayerSurfaceMover::screenRemoved(QScreen *screen)
     output = nullptr;
     drag.cancel();
     pause.stop();
+    // The compositor went away: Qt leaves a stand-in screen and, once
+    // connected anew, makes the panel a buffer in that screen's opaque
+    // format, which it goes on using for every frame of the same size: the
+    // translucent background would show black. Hidden until an output is
+    // back, and shown then one row taller for a frame, for which Qt drops
+    // that buffer and makes one for the output.
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (std::all_of(screens.begin(), screens.end(),
+                    [](const QScreen *s) { return s->geometry().isEmpty(); })) {
+        replacing = true;
+        window.hide();
+        replacing = false;
+        renewing = window.size();
+        window.setFixedSize(renewing + QSize(0, 1));
+    }
     QMetaObject::invokeMethod(this, &LayerSurfaceMover::comeBack, Qt::QueuedConnection);
 }
 

@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QList>
 #include <QObject>
+#include <QSize>
 #include <QTimer>
 
 namespace LayerShellQt {
@@ -56,6 +57,9 @@ public:
     void placed(wl_callback *callback);
     void follow();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     QPoint placement() const; // the panel's top left corner in the layout
     QPoint middle(QScreen *screen) const;
@@ -70,6 +74,7 @@ private:
     void screenRemoved(QScreen *screen);
     void visibilityChanged(bool visible);
     void comeBack();
+    void outputAdded();
 
     QWidget &window;
     LayerShellQt::Window *layer = nullptr;
@@ -94,6 +99,7 @@ private:
     QElapsedTimer sinceCommit;
     bool framed = false;    // the seat ends each pointer event with a frame
     bool replacing = false; // hidden and shown again on another output
+    QSize renewing; // the panel's size while it is shown a row taller
 
     wl_display *display = nullptr; // the connection the objects below belong to
     wl_seat *seat = nullptr;

@@ -302,14 +302,13 @@ def restart(process, corner):
     check(panel_at(screenshot, middle, p.BLACK), "the panel comes back in the middle")
     check(process.poll() is None, "the program goes on")
     check(wait_for_pixel(screenshot, *p.on_screen(middle, p.QUARTER_PAST), p.WHITE), "with its count")
-    # Qt 6.8 makes the reconnected window's buffers while its outputs are
-    # still gone, in an opaque format, so the panel's background is drawn
-    # black from then on: what shows it above the rest is its arc.
     helper = children.start([sys.executable, "-m", "harness.gtkwindow"], env=dict(os.environ, GDK_BACKEND="wayland"))
     check(wait_for_pixel(screenshot, 50, 400, GREEN), "a window opened afterwards covers the whole output")
     pointer.click(50, 400)
     check(wait_for_pixel(screenshot, 200, 100, RED), "and takes the click")
     check(wait_for_pixel(screenshot, *p.on_screen(middle, p.QUARTER_PAST), p.WHITE), "the panel stays above it")
+    check(panel_at(screenshot, middle, RED) and near(screenshot()(*p.on_screen(middle, (1, 1))), RED),
+          "translucent as before, its corners rounded")
     corner = flick(pointer, middle, (250, -150))
     check(wait_for_pixel(screenshot, *p.on_screen(corner, p.QUARTER_PAST), p.WHITE)
           and near(screenshot()(*p.on_screen(middle, p.QUARTER_PAST)), RED),
