@@ -30,6 +30,10 @@ def flick(pointer, corner, way):
     pointer.button(True)
     burst(pointer, start, way)
     pointer.button(False)
+    # The grabbed point is under the pointer, where the compositor has it.
+    at = pointer.where() if hasattr(pointer, "where") else None
+    if at:
+        return at[0] - p.BODY[0], at[1] - p.BODY[1]
     return corner[0] + way[0], corner[1] + way[1]
 
 

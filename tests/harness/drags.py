@@ -9,6 +9,14 @@ from harness.above import burst
 from harness.checks import check
 
 
+def grabbed(pointer, sent):
+    """Where the grabbed point is to be: under the pointer, which is where
+    the moves sent it unless the compositor held it somewhere short (KWin's
+    edge barrier), which a pointer with where() tells."""
+    at = pointer.where() if hasattr(pointer, "where") else None
+    return at or sent
+
+
 def drag(pointer, corner, way, pause=0.002, moves=20, look=None):
     """Drags the panel by its body; returns where its corner is to be. With
     `look`, checks halfway, the button still held, that the panel has come
@@ -19,13 +27,15 @@ def drag(pointer, corner, way, pause=0.002, moves=20, look=None):
     if look:
         half = (way[0] // 2, way[1] // 2)
         burst(pointer, start, half, moves // 2)
-        check(look((corner[0] + half[0], corner[1] + half[1])), "during the drag the panel follows the pointer")
-        start = (start[0] + half[0], start[1] + half[1])
-        way = (way[0] - half[0], way[1] - half[1])
+        at = grabbed(pointer, (start[0] + half[0], start[1] + half[1]))
+        check(look((at[0] - p.BODY[0], at[1] - p.BODY[1])), "during the drag the panel follows the pointer")
+        way = (start[0] + way[0] - at[0], start[1] + way[1] - at[1])
+        start = at
         moves -= moves // 2
     burst(pointer, start, way, moves, pause)
     pointer.button(False)
-    return start[0] + way[0] - p.BODY[0], start[1] + way[1] - p.BODY[1]
+    at = grabbed(pointer, (start[0] + way[0], start[1] + way[1]))
+    return at[0] - p.BODY[0], at[1] - p.BODY[1]
 
 
 def whole_on(output, corner):
@@ -50,8 +60,20 @@ def across_outputs(pointer, panel_at, corner, first, second):
     # The pointer a few pixels onto the second output, the panel's corner
     # still on the first: it goes where the pointer is.
     target = (second[0] + 4, corner[1] + p.BODY[1] - 30)
-    dropped = drag(pointer, corner, (target[0] - corner[0] - p.BODY[0], target[1] - corner[1] - p.BODY[1]))
-    corner = whole_on(second, dropped)
+    start = p.on_screen(corner, p.BODY)
+    pointer.move_to(*start)
+    pointer.button(True)
+    burst(pointer, start, (target[0] - start[0], target[1] - start[1]))
+    at = grabbed(pointer, target)
+    # Held at the border by KWin's edge barrier: pushed on, as a user does.
+    for _ in range(40):
+        if at[0] >= second[0]:
+            break
+        pointer.move_to(at[0] + 10, at[1])
+        at = grabbed(pointer, target)
+    pointer.button(False)
+    at = grabbed(pointer, at)
+    corner = whole_on(second, (at[0] - p.BODY[0], at[1] - p.BODY[1]))
     check(panel_at(corner), "released with the pointer just across, it lies whole on the second output")
 
     # Past the second output's bottom right corner: kept whole on it.
@@ -68,6 +90,7 @@ def across_outputs(pointer, panel_at, corner, first, second):
     pointer.move_to(first[0], start[1])
     burst(pointer, start, way)
     pointer.button(False)
-    corner = (corner[0] + way[0], corner[1] + way[1])
+    at = grabbed(pointer, (start[0] + way[0], start[1] + way[1]))
+    corner = (at[0] - p.BODY[0], at[1] - p.BODY[1])
     check(panel_at(corner), "dragged back by way of a jump across the layout, it lands by the pointer's offset")
     return corner

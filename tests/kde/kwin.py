@@ -15,6 +15,7 @@ import os
 import struct
 import subprocess
 import sys
+import time
 
 import gi
 
@@ -87,10 +88,63 @@ class FakeInput(WaylandClient):
         self.button(True)
         self.button(False)
 
+    def where(self):
+        """Where the pointer really is, which relative moves then go from;
+        None where KWin holds it nowhere (KWin 5 has no edge barrier)."""
+        if not probe or self.kind == "touch":
+            return None
+        self.roundtrip()
+        self.at = probe.where()
+        return self.at
+
     def key(self, code):
         for state in (1, 0):
             self.send(self.input, 10, struct.pack("<II", code, state))  # keyboard_key
         self.roundtrip()
+
+
+class CursorProbe:
+    """Where KWin has the pointer, asked of a KWin script that calls back
+    over D-Bus. KWin holds the pointer at the border between outputs (its
+    edge barrier) and at the layout's edges, so a pointer may be short of
+    where the test sent it."""
+
+    XML = ('<node><interface name="org.watercounter.Test"><method name="cursor">'
+           '<arg type="s" direction="in"/></method></interface></node>')
+
+    def __init__(self, work):
+        self.bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+        self.answer = None
+        interface = Gio.DBusNodeInfo.new_for_xml(self.XML).interfaces[0]
+        self.bus.register_object("/org/watercounter/Test", interface, self.called, None, None)
+        self.script = os.path.join(work, "cursor.js")
+        with open(self.script, "w") as script:
+            script.write('callDBus("%s", "/org/watercounter/Test", "org.watercounter.Test", "cursor", '
+                         'workspace.cursorPos.x + " " + workspace.cursorPos.y);\n' % self.bus.get_unique_name())
+
+    def called(self, connection, sender, path, interface, method, parameters, invocation):
+        self.answer = tuple(round(float(v)) for v in parameters.unpack()[0].split())
+        invocation.return_value(None)
+
+    def scripting(self, path, interface, method, args, reply):
+        return self.bus.call_sync("org.kde.KWin", path, interface, method, args, GLib.VariantType(reply),
+                                  Gio.DBusCallFlags.NONE, 5000, None).unpack()
+
+    def where(self):
+        self.answer = None
+        self.scripting("/Scripting", "org.kde.kwin.Scripting", "unloadScript",
+                       GLib.Variant("(s)", ("water-counter-cursor",)), "(b)")
+        number = self.scripting("/Scripting", "org.kde.kwin.Scripting", "loadScript",
+                                GLib.Variant("(ss)", (self.script, "water-counter-cursor")), "(i)")[0]
+        self.scripting("/Scripting/Script%d" % number, "org.kde.kwin.Script", "run", None, "()")
+        context = GLib.MainContext.default()
+        deadline = time.monotonic() + 10
+        while self.answer is None and time.monotonic() < deadline:
+            context.iteration(False)
+            time.sleep(0.005)
+        if self.answer is None:
+            raise RuntimeError("KWin's script told nothing of the pointer")
+        return self.answer
 
 
 def screenshots_offered():
@@ -323,6 +377,7 @@ def restart(process, corner):
     helper.kill()
 
 
+probe = CursorProbe(os.environ["HOME"]) if X11_DISPLAY else None
 pointer = FakeInput()
 with Children() as children:
     if mode == "pointers":
