@@ -269,6 +269,10 @@ def pointers():
         process = children.start([program])
         check(wait_for_pixel(screenshot, *p.on_screen(middle, p.TWELVE), p.track_over(p.BLACK), 30)
               and panel_at(screenshot, middle, p.BLACK), "the panel starts in the middle of the first output")
+        # The pointer jumps onto ✚ and presses at once.
+        pointer.click(*p.on_screen(middle, p.ADD))
+        check(wait_for_pixel(screenshot, *p.on_screen(middle, p.FIRST_EIGHTH), p.WHITE),
+              "the first click on the fresh panel adds a cup")
         corner = across_outputs(pointer, lambda c: panel_at(screenshot, c, p.BLACK), middle, first, second)
         corner = drag(pointer, corner, (1300, 50))
         check(panel_at(screenshot, corner, p.BLACK), "a drag of (1300, 50) puts it on the second output by the offset")
@@ -276,7 +280,7 @@ def pointers():
         check(panel_at(screenshot, corner, p.BLACK), "and back")
         if kind == "touch":
             pointer.click(*p.on_screen(corner, p.ADD))
-            check(wait_for_pixel(screenshot, *p.on_screen(corner, p.FIRST_EIGHTH), p.WHITE), "a tap on ✚ adds a cup")
+            check(wait_for_pixel(screenshot, *p.on_screen(corner, p.QUARTER_PAST), p.WHITE), "a tap on ✚ adds a cup")
             subprocess.run(["kscreen-doctor", "output.%s.disable" % outputs()[1][0]], capture_output=True)
             check(wait_for(lambda: not outputs()[1][5], 10) and panel_at(screenshot, corner, p.BLACK),
                   "the other output unplugged, the panel stays where it is")
