@@ -12,8 +12,8 @@
 #include "relative-pointer-unstable-v1-client-protocol.h"
 #include <wayland-client.h>
 
-#include <cstring>
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace {

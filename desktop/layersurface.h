@@ -99,7 +99,7 @@ private:
     QElapsedTimer sinceCommit;
     bool framed = false;    // the seat ends each pointer event with a frame
     bool replacing = false; // hidden and shown again on another output
-    QSize renewing; // the panel's size while it is shown a row taller
+    QSize renewing;         // the panel's size while it is shown a row taller
 
     wl_display *display = nullptr; // the connection the objects below belong to
     wl_seat *seat = nullptr;
