@@ -90,7 +90,7 @@ class FakeInput(WaylandClient):
 
     def where(self):
         """Where the pointer really is, which relative moves then go from;
-        None where KWin holds it nowhere (KWin 5 has no edge barrier)."""
+        None where KWin holds it nowhere (KWin 5.27 showed no edge barrier)."""
         if not probe or self.kind == "touch":
             return None
         self.roundtrip()
