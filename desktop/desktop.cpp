@@ -42,6 +42,15 @@ namespace {
         }();
         return module;
     }
+
+    // Qt's own scale factor, which people set for a larger panel: Qt divides
+    // what the compositor tells of its outputs by it.
+    double qtScaleFactor()
+    {
+        bool ok = false;
+        const double factor = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&ok);
+        return ok && factor > 0 ? factor : 1;
+    }
 #endif
 
 } // namespace
@@ -145,7 +154,7 @@ std::unique_ptr<PanelMover> prepare(Kind kind, QWidget &window)
     const bool wayland = platform.startsWith(QLatin1String("wayland"));
 #ifdef HAVE_LAYER_SHELL
     if (kind == Kind::LayerShell && wayland && layerShellModule())
-        return std::unique_ptr<PanelMover>(layerShellModule()->makeMover(window));
+        return std::unique_ptr<PanelMover>(layerShellModule()->makeMover(window, qtScaleFactor()));
 #endif
     // A Wayland client cannot place its own window: the compositor moves it,
     // and brings it back from an output that went away.

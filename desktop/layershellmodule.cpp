@@ -50,9 +50,9 @@ void use()
     LayerShellQt::Shell::useLayerShell();
 }
 
-PanelMover *makeMover(QWidget &window)
+PanelMover *makeMover(QWidget &window, double qtScale)
 {
-    return new LayerSurfaceMover(window);
+    return new LayerSurfaceMover(window, qtScale);
 }
 
 } // namespace

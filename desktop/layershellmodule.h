@@ -17,8 +17,9 @@ struct LayerShellModule
     // Before the application object: Qt's Wayland windows become layer
     // surfaces.
     void (*use)();
-    // Makes the window a layer surface and gives the way it is dragged.
-    PanelMover *(*makeMover)(QWidget &window);
+    // Makes the window a layer surface and gives the way it is dragged;
+    // qtScale is Qt's own scale factor (QT_SCALE_FACTOR, 1 if unset).
+    PanelMover *(*makeMover)(QWidget &window, double qtScale);
 };
 
 // The module's one exported symbol, returning its functions.

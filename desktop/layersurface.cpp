@@ -133,14 +133,32 @@ QPoint inside(const QRect &output, QPoint corner, QSize size)
             qBound(output.top(), corner.y(), output.bottom() + 1 - size.height())};
 }
 
+// An output in the compositor's logical pixels, as margins and positions
+// are. Qt keeps an output's top left corner as the compositor tells it and
+// divides its size by its own scale factor (QT_SCALE_FACTOR), by which it
+// enlarges the panel.
+QRect area(const QScreen *screen, qreal scale)
+{
+    const QRect geometry = screen->geometry();
+    return {geometry.topLeft(), (QSizeF(geometry.size()) * scale).toSize()};
+}
+
+QRect layout(qreal scale)
+{
+    QRect all;
+    for (const QScreen *screen : QGuiApplication::screens())
+        all |= area(screen, scale);
+    return all;
+}
+
 // The output the point is on, or else the nearest: a pointer may be in a
 // corner of the layout that no output covers.
-QScreen *outputNear(QPoint point)
+QScreen *outputNear(QPoint point, qreal scale)
 {
     QScreen *nearest = QGuiApplication::primaryScreen();
     qint64 best = -1;
     for (QScreen *screen : QGuiApplication::screens()) {
-        const QRect area = screen->geometry();
+        const QRect area = ::area(screen, scale);
         const QPoint gap(point.x() - qBound(area.left(), point.x(), area.right()),
                          point.y() - qBound(area.top(), point.y(), area.bottom()));
         const qint64 distance = qint64(gap.x()) * gap.x() + qint64(gap.y()) * gap.y();
@@ -171,13 +189,20 @@ QScreen *firstOutput()
 
 QPoint LayerSurfaceMover::middle(QScreen *screen) const
 {
-    const QRect area = screen->geometry();
-    return area.topLeft()
-            + QPoint((area.width() - window.width()) / 2, (area.height() - window.height()) / 2);
+    const QRect output = area(screen, scale);
+    const QSize panel = panelSize();
+    return output.topLeft()
+            + QPoint((output.width() - panel.width()) / 2, (output.height() - panel.height()) / 2);
 }
 
-LayerSurfaceMover::LayerSurfaceMover(QWidget &window)
+QSize LayerSurfaceMover::panelSize() const
+{
+    return (QSizeF(window.size()) * scale).toSize();
+}
+
+LayerSurfaceMover::LayerSurfaceMover(QWidget &window, qreal qtScale)
     : window(window)
+    , scale(qtScale)
 {
     window.winId();
     layer = LayerShellQt::Window::get(window.windowHandle());
@@ -433,7 +458,7 @@ void LayerSurfaceMover::placeOn(QScreen *screen, QPoint corner)
 {
     if (!screen)
         return;
-    const QPoint whole = inside(screen->geometry(), corner, window.size());
+    const QPoint whole = inside(area(screen, scale), corner, panelSize());
     if (screen == output) {
         commitMargins(whole);
         return;
@@ -471,7 +496,7 @@ bool LayerSurfaceMover::press(QWidget & /*window*/, QPoint at)
 // Where the drag puts the panel: within the layout, whatever arrives.
 QPoint LayerSurfaceMover::dragged() const
 {
-    return inside(output->virtualGeometry(), drag.target(), window.size());
+    return inside(layout(scale), drag.target(), panelSize());
 }
 
 // The panel follows the input as the compositor sends it, a frame at a
@@ -522,7 +547,7 @@ void LayerSurfaceMover::endDrag()
     drag.qtReleased();
     pause.stop();
     if (wasDragging && output)
-        placeOn(outputNear(at.toPoint()), corner);
+        placeOn(outputNear(at.toPoint(), scale), corner);
 }
 
 // The output went away with the panel on it: the panel comes back in the

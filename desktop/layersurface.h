@@ -36,7 +36,8 @@ struct zwp_relative_pointer_v1;
 class LayerSurfaceMover : public QObject, public PanelMover
 {
 public:
-    explicit LayerSurfaceMover(QWidget &window);
+    // qtScale: Qt's own scale factor, from its pixels to the compositor's.
+    LayerSurfaceMover(QWidget &window, qreal qtScale);
     ~LayerSurfaceMover() override;
 
     bool press(QWidget &window, QPoint at) override;
@@ -63,6 +64,7 @@ protected:
 private:
     QPoint placement() const; // the panel's top left corner in the layout
     QPoint middle(QScreen *screen) const;
+    QSize panelSize() const; // in the compositor's pixels
     QPoint dragged() const;
     void followNow();
     void endDrag();
@@ -77,6 +79,7 @@ private:
     void outputAdded();
 
     QWidget &window;
+    const qreal scale;
     LayerShellQt::Window *layer = nullptr;
     QScreen *output = nullptr;
     DragTracker drag;

@@ -28,7 +28,7 @@ import tempfile
 import time
 
 from harness import panel as p
-from harness.above import flick, panel_at, panel_stays_above
+from harness.above import burst, flick, panel_at, panel_stays_above
 from harness.checks import check, exit_status, finish, wait_for
 from harness.children import Children
 from harness.drags import across_outputs
@@ -284,6 +284,39 @@ def two_outputs():
                       lambda: subprocess.run(["wtype", "-k", "Tab", "-k", "space"]), drag=(250, -150))
 
 
+def qt_scale():
+    """With Qt's own scale factor (QT_SCALE_FACTOR, which people set for a
+    larger panel) the panel starts in the middle of the output, and dragged
+    past the output's corner it lies whole in that corner: never lost past
+    the edge, nor kept from reaching it."""
+    for factor in (1.5, 0.75):
+        size = round(p.SIZE * factor)
+        process = children.start([program], env=dict(os.environ, QT_SCALE_FACTOR=str(factor)))
+        corner = ((1024 - size) // 2, (768 - size) // 2)
+
+        def lies_at(corner):
+            """Its left and right edges there, within a pixel for the
+            rounding of its size, halfway down."""
+            x, y = corner[0], corner[1] + size // 2
+            if not wait_for_pixel(x + 3, y, PANEL):
+                return False
+            shot = screenshot()
+            return near(shot(x - 3, y), DESKTOP) and near(shot(x + size - 4, y), PANEL) \
+                and (x + size + 3 >= 1024 or near(shot(x + size + 3, y), DESKTOP))
+
+        check(lies_at(corner), "at scale %s the panel starts in the middle" % factor)
+        grab = (corner[0] + size // 2, corner[1] + 12)
+        pointer.move_to(*grab)
+        pointer.button(True)
+        burst(pointer, grab, (1023 - grab[0], 767 - grab[1]))
+        pointer.button(False)
+        check(lies_at((1024 - size, 768 - size)),
+              "dragged past the corner, it lies whole in the corner, at scale %s" % factor)
+        pointer.click(1024 - size + int(p.CLOSE[0] * factor), 768 - size + int(p.CLOSE[1] * factor))
+        status = exit_status(process)
+        check(status == 0, "× ends the program with status 0: %s" % status)
+
+
 def scaled():
     """At scale 2 the panel takes 450 x 450 device pixels, drawn sharp."""
     process = children.start([program])
@@ -310,6 +343,8 @@ with Children() as children:
         without_layer_shell_plugin()
     elif mode == "window":
         as_window()
+    elif mode == "qtscale":
+        qt_scale()
     elif mode == "outputs":
         two_outputs()
     else:
