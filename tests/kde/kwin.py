@@ -365,8 +365,10 @@ def restart(process, corner):
     pointer.click(50, 400)
     check(wait_for_pixel(screenshot, 200, 100, RED), "and takes the click")
     check(wait_for_pixel(screenshot, *p.on_screen(middle, p.QUARTER_PAST), p.WHITE), "the panel stays above it")
-    check(panel_at(screenshot, middle, RED) and near(screenshot()(*p.on_screen(middle, (1, 1))), RED),
-          "translucent as before, its corners rounded")
+    # An opaque buffer would show the corner black.
+    corner_pixel = screenshot()(*middle)
+    check(panel_at(screenshot, middle, RED) and near(corner_pixel, RED),
+          "translucent as before, its corners rounded (the corner shows %s)" % (corner_pixel,))
     corner = flick(pointer, middle, (250, -150))
     check(wait_for_pixel(screenshot, *p.on_screen(corner, p.QUARTER_PAST), p.WHITE)
           and near(screenshot()(*p.on_screen(middle, p.QUARTER_PAST)), RED),
