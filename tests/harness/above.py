@@ -22,6 +22,14 @@ def burst(pointer, start, way, moves=20, pause=0.002):
         time.sleep(pause)
 
 
+def grabbed(pointer, sent):
+    """Where the grabbed point is to be: under the pointer, which is where
+    the moves sent it unless the compositor held it somewhere short (KWin's
+    edge barrier), which a pointer with where() tells."""
+    at = pointer.where() if hasattr(pointer, "where") else None
+    return at or sent
+
+
 def flick(pointer, corner, way):
     """Drags the panel by its body in a quick flick; returns where its
     corner is to be."""
@@ -30,11 +38,8 @@ def flick(pointer, corner, way):
     pointer.button(True)
     burst(pointer, start, way)
     pointer.button(False)
-    # The grabbed point is under the pointer, where the compositor has it.
-    at = pointer.where() if hasattr(pointer, "where") else None
-    if at:
-        return at[0] - p.BODY[0], at[1] - p.BODY[1]
-    return corner[0] + way[0], corner[1] + way[1]
+    at = grabbed(pointer, (start[0] + way[0], start[1] + way[1]))
+    return corner[0] + at[0] - start[0], corner[1] + at[1] - start[1]
 
 
 def panel_at(screenshot, corner, beneath):

@@ -5,16 +5,8 @@ is on. Outputs are (left, top, width, height) in the layout's logical
 pixels."""
 
 from harness import panel as p
-from harness.above import burst
+from harness.above import burst, grabbed
 from harness.checks import check
-
-
-def grabbed(pointer, sent):
-    """Where the grabbed point is to be: under the pointer, which is where
-    the moves sent it unless the compositor held it somewhere short (KWin's
-    edge barrier), which a pointer with where() tells."""
-    at = pointer.where() if hasattr(pointer, "where") else None
-    return at or sent
 
 
 def drag(pointer, corner, way, pause=0.002, moves=20, look=None):
