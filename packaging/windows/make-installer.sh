@@ -3,7 +3,8 @@
 #   make-installer.sh BUILD_DIR STAGE VERSION OUTFILE
 # BUILD_DIR is the Windows build (it has the icon), STAGE the folder that
 # cmake --install made. The installer's file list is written beside OUTFILE,
-# so that the uninstaller removes exactly those files.
+# so that the uninstaller removes exactly those files, and the installer checks
+# that it can replace each before it copies any.
 set -euo pipefail
 build=$(cd "$1" && pwd)
 stage=$(cd "$2" && pwd)
@@ -23,10 +24,16 @@ files=${setup%.exe}-files.nsh
     echo '!macroend'
     echo '!macro RemoveFiles'
     (cd "$stage" && find . -type f | sed 's|^\./||' | sort) | while read -r file; do
-        echo "    Delete \"\$INSTDIR\\${file//\//\\}\""
+        echo "    Delete /REBOOTOK \"\$INSTDIR\\${file//\//\\}\""
     done
     (cd "$stage" && find . -mindepth 1 -type d | sed 's|^\./||' | sort -r) | while read -r dir; do
-        echo "    RMDir \"\$INSTDIR\\${dir//\//\\}\""
+        echo "    RMDir /REBOOTOK \"\$INSTDIR\\${dir//\//\\}\""
+    done
+    echo '!macroend'
+    echo '!macro CheckFiles'
+    (cd "$stage" && find . -type f | sed 's|^\./||' | sort) | while read -r file; do
+        echo "    StrCpy \$R8 \"\$INSTDIR\\${file//\//\\}\""
+        echo "    Call Writable"
     done
     echo '!macroend'
 } >"$files"

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The installer's choices under Wine, as a user meets them: its language after
-# Windows' display language, an install for the user alone, the start at
-# sign-in, an upgrade and an uninstall over a running panel, a repair. Run
-# inside session.sh's X desktop:
+# Windows' display language, an install for the user alone and for everyone,
+# the start at sign-in as the user left it, an upgrade and an uninstall over a
+# running panel, a repair, and an upgrade that a file held by another program
+# must not leave half done. Run inside session.sh's X desktop:
 #   session.sh installer-test.sh WINDOWS_BUILD_DIR VERSION
 # WINDOWS_BUILD_DIR is packaging/windows/build.sh's: the installer and the
 # folder it installs. Prints a line for each check.
@@ -21,6 +22,27 @@ cp -r "$build/water-counter-$version" "$work/stage"
 echo "Version $newer_version" >>"$work/stage/licenses/README.txt"
 newer=$work/water-counter-$newer_version-setup.exe
 bash "$here/../../packaging/windows/make-installer.sh" "$build" "$work/stage" "$newer_version" "$newer"
+
+# Helpers for Windows: spawn.exe runs a program and lists the processes it
+# started, holdfile.exe holds a file open as another program might.
+for helper in spawn holdfile; do
+    x86_64-w64-mingw32-gcc -O2 -o "$work/$helper.exe" "$here/$helper.c" || exit 1
+done
+# Runs the installer and writes which processes it started to $work/tree.
+# (Into a file: the panel it starts inherits the output, and a pipe would
+# stay open as long as the panel runs.)
+spawn() {
+    local status
+    wine "$work/spawn.exe" "$(winepath -w "$1")" "${@:2}" >"$work/tree.crlf"
+    status=$?
+    tr -d '\r' <"$work/tree.crlf" >"$work/tree"
+    return "$status"
+}
+# From $work/tree: the first instance, and the processes a process started.
+first_instance() { sed -n 's/^ended \([0-9]*\) .*/\1/p' "$work/tree"; }
+started_by() { awk -v parent="$1" -v image="$2" '$1 == "process" && $3 == parent && index($0, image) { print $2 }' "$work/tree"; }
+installers_started_by() { started_by "$1" "setup.exe" | wc -l; }
+panels_started_by() { started_by "$1" "\\water-counter.exe" | wc -l; }
 
 user=$(id -un)
 app="C:\\users\\$user\\AppData\\Local\\Programs\\Water Cup Counter"
@@ -91,6 +113,13 @@ shortcuts() {
 }
 shortcut_starts() { equals "$(python3 "$here/lnk_target.py" "$1" 2>/dev/null)" "$exe"; }
 
+# The installer runs with the rights it was started with: no prompt before
+# its first page for an install that writes only into the user's profile.
+manifest_level() {
+    wrestool -x --raw -t 24 "$1" | grep -ao 'requestedExecutionLevel level="[A-Za-z]*"' | sed 's/.*="\(.*\)"/\1/'
+}
+check "the installer's manifest asks for asInvoker" equals "$(manifest_level "$setup")" asInvoker
+
 # The installer speaks Simplified Chinese to a Simplified Chinese Windows
 # and English to any other, without asking.
 for case in "zh_CN.UTF-8|喝水杯数 安装" "zh_TW.UTF-8|Water Cup Counter Setup" \
@@ -106,22 +135,29 @@ for case in "zh_CN.UTF-8|喝水杯数 安装" "zh_TW.UTF-8|Water Cup Counter Set
     settle
 done
 
+# Walks an installer's pages with Return alone and waits for it to end:
+#   walk LOCALE SETUP TITLE
+walk() {
+    local installer window
+    in_language "$1" wine "$2" &
+    installer=$!
+    within 60 titled "$3"
+    window=$(window_titled "$3")
+    check "the installer opens for the page walk" test -n "$window"
+    if [ -n "$window" ]; then
+        xdotool windowactivate --sync "$window"
+        xdotool key Return
+        xdotool key Return
+        check "the installer reaches its last page" within 120 last_page "$window"
+        xdotool key Return
+    fi
+    wait "$installer"
+}
+
 # A Chinese user takes the defaults with Return alone: for me only (Wine's
 # user may choose, being an administrator), the folder, and Finish with
 # "Start now" and "Start when I sign in" ticked.
-in_language zh_CN.UTF-8 wine "$setup" &
-installer=$!
-within 60 titled "喝水杯数 安装"
-window=$(window_titled "喝水杯数 安装")
-check "the installer opens for the page walk" test -n "$window"
-if [ -n "$window" ]; then
-    xdotool windowactivate --sync "$window"
-    xdotool key Return
-    xdotool key Return
-    check "the installer reaches its last page" within 120 last_page "$window"
-    xdotool key Return
-fi
-wait "$installer"
+walk zh_CN.UTF-8 "$setup" "喝水杯数 安装"
 check "the program is installed in the user's own programs folder" test -f "$folder/water-counter.exe"
 check "nothing is installed under Program Files" test ! -e "$WINEPREFIX/drive_c/Program Files/Water Cup Counter"
 check "the user's Start menu has the shortcut 喝水杯数" shortcut_starts "$menu/喝水杯数.lnk"
@@ -179,8 +215,9 @@ check "the uninstall entry is gone" no_key "HKCU\\$uninstall_key"
 check "the sign-in entry is gone" equals "$(reg_value "$run_key" "Water Cup Counter")" ""
 
 # Silent in Chinese takes the same defaults.
-in_language zh_CN.UTF-8 wine "$setup" /S
-check "silent install in Chinese exits 0" test $? -eq 0
+LC_ALL=zh_CN.UTF-8 LANG=zh_CN.UTF-8 spawn "$setup" /S
+check "silent install in Chinese exits 0" test $? -eq 0 -a -n "$(first_instance)"
+check "an install for the user alone starts no second installer" equals "$(installers_started_by "$(first_instance)")" 0
 check "it installs for the user alone" test -f "$folder/water-counter.exe"
 check "with the shortcut 喝水杯数" shortcut_starts "$menu/喝水杯数.lnk"
 check "with the sign-in entry" equals "$(reg_value "$run_key" "Water Cup Counter")" "\"$exe\""
@@ -192,6 +229,96 @@ settle
 check "and its shortcut 喝水杯数" equals "$(shortcuts)" 0
 
 user_folder=$folder
+
+# "Start when I sign in" stays as the user left it: unticked at install, the
+# pages of an upgrade and of a repair walked with Return leave it unticked.
+in_language en_US.UTF-8 wine "$setup" /S /StartNow=no /StartAtSignIn=no
+check "an install without start at sign-in exits 0" test $? -eq 0
+walk en_US.UTF-8 "$newer" "Water Cup Counter Setup"
+check "the upgrade's pages leave start at sign-in off" equals "$(reg_value "$run_key" "Water Cup Counter")" ""
+walk en_US.UTF-8 "$newer" "Water Cup Counter Setup"
+check "so do the repair's" equals "$(reg_value "$run_key" "Water Cup Counter")" ""
+# Ticked at install (over an install without: the command line overrides),
+# then the entry deleted by hand.
+in_language en_US.UTF-8 wine "$setup" /S /StartNow=no /StartAtSignIn=yes
+check "an install with start at sign-in makes the entry" \
+    equals "$(reg_value "$run_key" "Water Cup Counter")" "\"$exe\""
+wine reg delete "$run_key" /v "Water Cup Counter" /f >/dev/null 2>&1
+walk en_US.UTF-8 "$newer" "Water Cup Counter Setup"
+check "after the entry was deleted by hand, the upgrade's pages leave it off" \
+    equals "$(reg_value "$run_key" "Water Cup Counter")" ""
+in_language en_US.UTF-8 wine "$app\\uninstall.exe" /S
+check "uninstalled again" within 60 test ! -e "$folder"
+settle
+
+# A file that a program other than the panel holds: an upgrade replaces
+# nothing, rather than stopping halfway with two versions mixed.
+# holding FILE: holdfile.exe has FILE until release ends it.
+holding() {
+    rm -f "$work/hold.out"
+    wine "$work/holdfile.exe" "$1" >"$work/hold.out" 2>&1 &
+    holder=$!
+    within 60 grep -qs held "$work/hold.out"
+}
+release() {
+    kill "$holder"
+    wait "$holder"
+}
+# Every file of the old version is still in the folder, byte for byte.
+old_files() { diff -r -x uninstall.exe "$build/water-counter-$version" "$1" >/dev/null; }
+in_language en_US.UTF-8 wine "$setup" /S /StartNow=no /StartAtSignIn=no
+for held in Qt5Core.dll water-counter.exe; do
+    check "a program holds $held" holding "$app\\$held"
+    in_language en_US.UTF-8 wine "$newer" /S /StartNow=no
+    check "with $held held, an upgrade exits 3" test $? -eq 3
+    check "and every installed file is the old version's" old_files "$folder"
+    release
+done
+# Uninstalled in that state: the rest goes now, the held file at the next
+# restart.
+holding "$app\\Qt5Core.dll"
+in_language en_US.UTF-8 wine "$app\\uninstall.exe" /S
+only_held_left() { equals "$(find "$folder" -type f | sed 's|.*/||')" Qt5Core.dll; }
+check "an uninstall with a file held removes every other file" within 60 only_held_left
+release
+wineserver -k
+settle
+wine wineboot -r >/dev/null 2>&1
+settle
+check "and the held file with the folder at the next restart" test ! -e "$folder"
+
+# For everyone: a second, elevated instance does the install; the first one
+# starts the panel and writes the user's sign-in entry.
+app='C:\Program Files\Water Cup Counter'
+exe="$app\\water-counter.exe"
+folder=$WINEPREFIX/drive_c/Program\ Files/Water\ Cup\ Counter
+LC_ALL=en_US.UTF-8 LANG=en_US.UTF-8 spawn "$setup" /S /AllUsers
+check "a silent install for everyone exits 0" test $? -eq 0 -a -n "$(first_instance)"
+first=$(first_instance)
+check "it starts one second installer" equals "$(installers_started_by "$first")" 1
+check "which installs under Program Files" test -f "$folder/water-counter.exe"
+check "with the machine's Apps & Features entry" \
+    equals "$(reg_value "HKLM\\$uninstall_key" InstallLocation)" "$app"
+check "and no entry of the user's" no_key "HKCU\\$uninstall_key"
+check "and the shortcut in every user's Start menu" shortcut_starts "$machine_menu/Water Cup Counter.lnk"
+check "the first installer starts the panel" equals "$(panels_started_by "$first")" 1
+elevated=$(started_by "$first" "setup.exe")
+check "the elevated one starts none" equals "$(panels_started_by "${elevated:-none}")" 0
+check "the panel is shown" within 60 panel_shown
+check "the sign-in entry is the installing user's" equals "$(reg_value "$run_key" "Water Cup Counter")" "\"$exe\""
+# The elevated instance finds a held file as the first one does (one that the
+# running panel does not hold itself).
+check "a program holds the licences' README.txt" holding "$app\\licenses\\README.txt"
+in_language en_US.UTF-8 wine "$newer" /S /AllUsers /StartNow=no
+check "with it held, an upgrade for everyone exits 3" test $? -eq 3
+check "and every installed file is the old version's" old_files "$folder"
+check "the panel it had ended runs again" within 60 panel_shown
+release
+in_language en_US.UTF-8 wine "$app\\uninstall.exe" /S
+check "the install for everyone is uninstalled" within 60 test ! -e "$folder"
+settle
+check "with its entry" no_key "HKLM\\$uninstall_key"
+check "and its shortcut" equals "$(shortcuts)" 0
 
 # English, neither started now nor at sign-in, into a folder of one's own.
 # (Wine would quote a folder with a space, and /D= takes none.)
