@@ -7,19 +7,20 @@
 #   benchmarks;
 # - with AddressSanitizer and UndefinedBehaviorSanitizer: all but the desktop
 #   tests;
-# - for Windows, cross-built with MinGW-w64 against a Qt built here once per
-#   machine (packaging/windows/build-qt.sh, about 35 minutes on 2 cores the
-#   first time):
-#   the installer and the zip, the unit tests under Wine, and the installed
-#   program's desktop test under Wine (label wine, in the Qt 5 build);
-# - then the same Linux stages in a Debian 13 root (tests/debian13/stage.sh),
-#   with Qt 6.
+# - the same Linux stages in a Debian 13 root (tests/debian13/stage.sh),
+#   with Qt 6;
+# - then for Windows, cross-built with MinGW-w64 against a Qt built here once
+#   per machine (packaging/windows/build-qt.sh, in the background from the
+#   start: about 35 minutes of both cores the first time): the installer and
+#   the zip, the unit tests under Wine, and the installer's and the installed
+#   program's desktop tests under Wine (label wine, in the Qt 5 build).
+# Each stage prints its start and the minutes since the command began.
 # On Debian 13 (and later) it runs the Linux build's tests with the release's
 # Qt.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/deps.sh test
+release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 jobs=$(nproc)
 
 build() {
@@ -29,29 +30,51 @@ build() {
     cmake --build "$dir" --parallel "$jobs"
 }
 
-release=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 # Debian 13 and later: the Linux build with every test but the benchmarks
 # (the sanitizers and the Windows build run on Debian 12).
 if [ "$release" != bookworm ]; then
+    bash scripts/deps.sh test
     build build -DCMAKE_BUILD_TYPE=RelWithDebInfo
     ctest --test-dir build --output-on-failure -LE bench
     exit 0
 fi
+
+stage() { echo "test.sh: $* ($((SECONDS / 60)) min)" >&2; }
+
+# Qt for Windows takes longest the first time on a machine: it builds in the
+# background, at a low priority, from as soon as its own packages are in,
+# while the others install and the Linux stages run.
+stage "Qt for Windows"
+bash packaging/windows/build-qt.sh --deps
+qt_log=$(mktemp)
+nice -n 10 bash packaging/windows/build-qt.sh >"$qt_log" 2>&1 &
+qt_maker=$!
+
+stage "packages"
+bash scripts/deps.sh test
 
 # The Debian 13 root is mostly downloading: made meanwhile.
 root_log=$(mktemp)
 bash tests/debian13/stage.sh --prepare . >"$root_log" 2>&1 &
 root_maker=$!
 
-bash packaging/windows/build.sh build-windows
-ctest --test-dir build-windows --output-on-failure -L unit
-
+stage "Linux build and tests"
 build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWINDOWS_BUILD_DIR="$PWD/build-windows"
-ctest --test-dir build --output-on-failure
+ctest --test-dir build --output-on-failure -LE wine
 
+stage "sanitizers"
 build build-sanitizers -DCMAKE_BUILD_TYPE=Debug -DENABLE_SANITIZERS=ON
 ctest --test-dir build-sanitizers --output-on-failure -LE desktop
 
+stage "Debian 13"
 wait "$root_maker" || { cat "$root_log"; exit 1; }
 rm "$root_log"
 bash tests/debian13/stage.sh .
+
+stage "Windows"
+wait "$qt_maker" || { cat "$qt_log"; exit 1; }
+rm "$qt_log"
+bash packaging/windows/build.sh build-windows
+ctest --test-dir build-windows --output-on-failure -L unit
+ctest --test-dir build --output-on-failure -L wine
+stage "done"

@@ -3,6 +3,8 @@
 # qtbase source package, once per machine, and prints its install prefix.
 #
 #   build-qt.sh            build if needed, then print the prefix
+#   build-qt.sh --deps     only install what the build needs, so that the
+#                          build itself then runs beside other apt-get runs
 #
 # The source is the version of qtbase that Debian's archive serves now, the
 # one qtbase5-dev installs beside it (QT_SOURCE_VERSION to ask for another):
@@ -15,6 +17,8 @@
 # Shared libraries: the program then ships Qt as LGPL DLLs beside it.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+deps_only=false
+[ "${1:-}" = --deps ] && deps_only=true
 
 source_package=qtbase-opensource-src
 triplet=x86_64-w64-mingw32
@@ -62,6 +66,7 @@ if [ -z "$source_version" ]; then
         exit 1
     fi
 fi
+$deps_only && exit 0
 
 # The -posix compilers: Qt needs the posix thread model, and on Debian the
 # plain names are the win32 one.
