@@ -77,7 +77,7 @@ Var ModePage.AllUsers
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
 
-Page custom ModePageCreate ModePageLeave
+Page custom ModePageCreate
 !define MUI_PAGE_CUSTOMFUNCTION_SHOW DirectoryShow
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_INSTFILES
@@ -411,9 +411,6 @@ Function ModePageCreate
     ${EndIf}
     Call Shield
     nsDialogs::Show
-FunctionEnd
-
-Function ModePageLeave
 FunctionEnd
 
 Function DirectoryShow
