@@ -1,7 +1,9 @@
 /* Runs a command line in a job of its own, waits for it to end, then prints
    every process that the job got meanwhile, "process PID PARENT IMAGE", and
    the first one's end, "ended PID CODE"; exits with that code. */
+/* windows.h first: the other Windows headers build on it. */
 #include <windows.h>
+
 #include <stdio.h>
 #include <tlhelp32.h>
 
@@ -15,7 +17,8 @@ static DWORD parentOf(DWORD pid)
     entry.dwSize = sizeof entry;
     if (snapshot == INVALID_HANDLE_VALUE)
         return 0;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more; more = Process32NextW(snapshot, &entry)) {
+    for (BOOL more = Process32FirstW(snapshot, &entry); more;
+         more = Process32NextW(snapshot, &entry)) {
         if (entry.th32ProcessID == pid)
             parent = entry.th32ParentProcessID;
     }
@@ -36,7 +39,7 @@ int main(void)
 
     HANDLE job = CreateJobObjectW(NULL, NULL);
     HANDLE port = CreateIoCompletionPort(INVALID_HANDLE_VALUE, NULL, 0, 1);
-    JOBOBJECT_ASSOCIATE_COMPLETION_PORT association = { job, port };
+    JOBOBJECT_ASSOCIATE_COMPLETION_PORT association = {job, port};
     if (!job || !port
         || !SetInformationJobObject(job, JobObjectAssociateCompletionPortInformation, &association,
                                     sizeof association)) {
@@ -47,7 +50,8 @@ int main(void)
     ZeroMemory(&startup, sizeof startup);
     startup.cb = sizeof startup;
     PROCESS_INFORMATION first;
-    if (!CreateProcessW(NULL, line, NULL, NULL, FALSE, CREATE_SUSPENDED, NULL, NULL, &startup, &first)) {
+    if (!CreateProcessW(NULL, line, NULL, NULL, FALSE, CREATE_SUSPENDED, NULL, NULL, &startup,
+                        &first)) {
         fprintf(stderr, "spawn: cannot start (%lu)\n", GetLastError());
         return 121;
     }
@@ -71,7 +75,8 @@ int main(void)
             parents[count] = parentOf(pid);
             handles[count] = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
             ++count;
-        } else if ((message == JOB_OBJECT_MSG_EXIT_PROCESS || message == JOB_OBJECT_MSG_ABNORMAL_EXIT_PROCESS)
+        } else if ((message == JOB_OBJECT_MSG_EXIT_PROCESS
+                    || message == JOB_OBJECT_MSG_ABNORMAL_EXIT_PROCESS)
                    && pid == first.dwProcessId) {
             break;
         }
