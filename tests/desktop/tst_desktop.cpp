@@ -57,6 +57,29 @@ QImage screenshot()
     return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
 }
 
+// The panel as it looked when its reference pictures were taken, pixel for
+// pixel, where the test is given them (PANEL_REFERENCES: a folder of
+// scale-<scale>-<cups>-cups.png for this desktop's fonts and Qt);
+// PANEL_REFERENCES_WRITE=1 takes them anew.
+bool matchesReference(const QImage &panel, double scale, int cups)
+{
+    const QString folder = qEnvironmentVariable("PANEL_REFERENCES");
+    if (folder.isEmpty())
+        return true;
+    const QString path = QStringLiteral("%1/scale-%2-%3-cups.png").arg(folder).arg(scale).arg(cups);
+    const QImage actual = panel.convertToFormat(QImage::Format_RGB32);
+    if (qgetenv("PANEL_REFERENCES_WRITE") == "1")
+        return actual.save(path);
+    const QImage expected = QImage(path).convertToFormat(QImage::Format_RGB32);
+    if (expected == actual)
+        return true;
+    const QString saved = QDir::temp().filePath(QFileInfo(path).fileName());
+    actual.save(saved);
+    qWarning("%s differs from %s (saved as %s)", qPrintable(QFileInfo(path).fileName()),
+             qPrintable(path), qPrintable(saved));
+    return false;
+}
+
 // A plain window of one colour that records the clicks it gets.
 class Window : public QWidget
 {
@@ -243,7 +266,7 @@ void TestDesktop::panelAtStartAndAfterClicks()
             {{0, 0}, desktop},
             {{224, 224}, desktop},
             {{240, 100}, desktop},
-            {{400, 400}, desktop},
+            {{300, 300}, desktop},
             {onRing(0), track},
             {onRing(90), track},
             {onRing(180), track},
@@ -275,6 +298,8 @@ void TestDesktop::panelAtStartAndAfterClicks()
     QVERIFY(near(pixel(image, onRing(145)), track));
     QVERIFY(near(pixel(image, onRing(270)), track));
     QVERIFY(image.copy(captionBand) != caption0);
+    QVERIFY(matchesReference(panel0, scale, 0));
+    QVERIFY(matchesReference(image.copy(whole), scale, 3));
 
     click({192, 192});
     QVERIFY(waitForPixel(onRing(90), track));
