@@ -2,6 +2,7 @@
 
 #include "accessibility/announcer.h"
 #include "desktop/panelmover.h"
+#include "fonts/fontchoice.h"
 #include "glyphbutton.h"
 #include "icon/icon.h"
 #include "mouseposition.h"
@@ -60,21 +61,29 @@ RoundProgress::RoundProgress()
     setAttribute(Qt::WA_TranslucentBackground);
     installWindowIcon();
 
-    const QFont glyphFont(QStringLiteral("黑体"), 45, QFont::Normal, false);
-    auto *cup = new QLabel(QStringLiteral("🥛"), this);
+    FontChoice fonts;
+    // Every caption's characters, any count's digits among them.
+    caption_font = fonts.forText(QFont(QStringLiteral("微软雅黑"), 13),
+                                 QStringLiteral("今天第0123456789杯水"));
+
+    const QString cupGlyph = QStringLiteral("🥛");
+    auto *cup = new QLabel(cupGlyph, this);
     cup->move(73, 76);
-    cup->setFont(glyphFont);
+    cup->setFont(fonts.forText(QFont(QStringLiteral("黑体"), 45), cupGlyph));
     // Read as a water cup, not as the emoji's own name, "glass of milk".
     cup->setAccessibleName(QStringLiteral("水杯"));
 
-    const QFont buttonFont(QStringLiteral("黑体"), 20, QFont::Normal, false);
-    clear_label = new GlyphButton(QStringLiteral("〇"), QStringLiteral("清零"), buttonFont, this);
+    const auto button = [this, &fonts](const QString &glyph, const QString &name) {
+        const QFont font(QStringLiteral("黑体"), 20);
+        return new GlyphButton(glyph, name, fonts.forText(font, glyph), this);
+    };
+    clear_label = button(QStringLiteral("〇"), QStringLiteral("清零"));
     clear_label->move(180, 180);
     connect(clear_label, &QPushButton::clicked, this, &RoundProgress::click_clear);
-    add_label = new GlyphButton(QStringLiteral("✚"), QStringLiteral("加一杯"), buttonFont, this);
+    add_label = button(QStringLiteral("✚"), QStringLiteral("加一杯"));
     add_label->move(15, 180);
     connect(add_label, &QPushButton::clicked, this, &RoundProgress::click_add);
-    auto *close = new GlyphButton(QStringLiteral("×"), QStringLiteral("退出"), buttonFont, this);
+    auto *close = button(QStringLiteral("×"), QStringLiteral("退出"));
     close->move(180, 15);
     connect(close, &QPushButton::clicked, qApp, &QApplication::quit);
 
@@ -118,11 +127,6 @@ void RoundProgress::installWindowIcon()
 
 namespace {
 
-QFont captionFont()
-{
-    return QFont(QStringLiteral("微软雅黑"), 13);
-}
-
 const QRectF captionBand(0, 0, 225, 50);
 // The square the track ring and the arc are drawn in, along its inscribed
 // circle.
@@ -133,7 +137,7 @@ const QRectF ringSquare(38, 50, 149, 149);
 // antialiasing included. The cup inside the ring and the buttons beside
 // them lie outside that, so neither they nor their opacity effects are
 // painted again.
-QRegion countChange(const QWidget *panel, int before, int after)
+QRegion countChange(const QWidget *panel, const QFont &font, int before, int after)
 {
     const double from = std::abs(progressSpan(before)) / 16.0;
     const double to = std::abs(progressSpan(after)) / 16.0;
@@ -146,7 +150,7 @@ QRegion countChange(const QWidget *panel, int before, int after)
                        QRegion::Ellipse);
     };
     const QRegion ring = disc(radius + 6) - disc(radius - 6);
-    const QFontMetrics metrics(captionFont(), panel);
+    const QFontMetrics metrics(font, panel);
     QRegion changed;
     for (int cups : {before, after})
         changed += metrics.boundingRect(captionBand.toRect(), Qt::AlignCenter, captionText(cups))
@@ -180,7 +184,7 @@ void RoundProgress::parameterUpdate(int p)
     schedule = p;
     setAccessibleName(captionText(schedule));
     announcer->announce(captionText(schedule));
-    update(countChange(this, before, schedule));
+    update(countChange(this, caption_font, before, schedule));
 }
 
 void RoundProgress::click_add()
@@ -217,7 +221,7 @@ void RoundProgress::paintEvent(QPaintEvent *event)
     painter.setPen(pen);
     painter.drawArc(ringSquare, 90 * 16, progressSpan(schedule));
 
-    painter.setFont(captionFont());
+    painter.setFont(caption_font);
     painter.setPen(QColor(0xFF, 0xFF, 0xFF));
     painter.drawText(captionBand, Qt::AlignCenter, captionText(schedule));
 

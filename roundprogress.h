@@ -1,6 +1,7 @@
 #ifndef ROUNDPROGRESS_H
 #define ROUNDPROGRESS_H
 
+#include <QFont>
 #include <QPen>
 #include <QWidget>
 
@@ -50,6 +51,7 @@ private:
     bool _isTracking = false;
     QPen pen;
     QPen background_arc_pen;
+    QFont caption_font;
     QPushButton *clear_label = nullptr;
     QPushButton *add_label = nullptr;
     Announcer *announcer = nullptr;

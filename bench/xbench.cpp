@@ -82,6 +82,7 @@ QStringList moveTo(QPoint p)
 struct Figures
 {
     double firstFrame = 0; // ms from exec to the first damage on its window
+    double startCpu = 0;   // the program's CPU until then, ms: mostly fonts
     double residentKiB = 0;
     double privateKiB = 0;
     double serverPixmapKiB = 0;
@@ -304,6 +305,7 @@ std::optional<Figures> measure(XDesktop &display, const Subject &subject, bool q
     const xcb_window_t window = display.firstDamage(process.processId(), 20000);
     Figures f;
     f.firstFrame = clock.nsecsElapsed() / 1e6;
+    f.startCpu = cpuMilliseconds(process.processId());
     const auto stop = [&] {
         display.forget();
         process.terminate();
@@ -491,6 +493,7 @@ int main(int argc, char *argv[])
     };
     const Figure figures[] = {
             {"first frame on screen, ms", &Figures::firstFrame, 1},
+            {"CPU to the first frame, program, ms", &Figures::startCpu, 1},
             {"resident memory, MiB", &Figures::residentKiB, 1},
             {"private memory, MiB", &Figures::privateKiB, 1},
             {"X server pixmaps for the client, KiB", &Figures::serverPixmapKiB, 0},

@@ -19,7 +19,7 @@ else
     kscreen=libkscreen-bin
 fi
 packages=(cmake g++ make pkg-config "${qt[@]}" libwayland-dev wayland-protocols
-          liblayershellqtinterface-dev layer-shell-qt libxcb-xinput-dev libdbus-1-dev
+          liblayershellqtinterface-dev layer-shell-qt libxcb-xinput-dev libdbus-1-dev libfontconfig-dev
           fonts-wqy-zenhei fonts-noto-color-emoji)
 case "$purpose" in
 test)

@@ -1,0 +1,192 @@
+#include "fontchoice.h"
+
+#ifdef HAVE_FONTCONFIG
+#include <fontconfig/fontconfig.h>
+
+#include <QHash>
+
+#include <map>
+#endif
+
+#ifdef HAVE_FONTCONFIG
+namespace {
+
+struct PatternDeleter
+{
+    void operator()(FcPattern *pattern) const { FcPatternDestroy(pattern); }
+};
+using Pattern = std::unique_ptr<FcPattern, PatternDeleter>;
+
+struct CharSetDeleter
+{
+    void operator()(FcCharSet *charSet) const { FcCharSetDestroy(charSet); }
+};
+using CharSet = std::unique_ptr<FcCharSet, CharSetDeleter>;
+
+const FcChar8 *text(const QByteArray &utf8)
+{
+    return reinterpret_cast<const FcChar8 *>(utf8.constData());
+}
+
+// What Qt gives fontconfig for a family it lacks, so that the best match is
+// the first of the order Qt would have sorted: the family, the slant, and the
+// desktop's language.
+Pattern standInRequest(const QByteArray &family, QFont::Style style)
+{
+    Pattern pattern(FcPatternCreate());
+    FcPatternAddString(pattern.get(), FC_FAMILY, text(family));
+    int slant = FC_SLANT_ROMAN;
+    if (style == QFont::StyleItalic)
+        slant = FC_SLANT_ITALIC;
+    else if (style == QFont::StyleOblique)
+        slant = FC_SLANT_OBLIQUE;
+    FcPatternAddInteger(pattern.get(), FC_SLANT, slant);
+    const Pattern defaults(FcPatternCreate());
+    FcDefaultSubstitute(defaults.get());
+    FcChar8 *language = nullptr;
+    if (FcPatternGetString(defaults.get(), FC_LANG, 0, &language) == FcResultMatch)
+        FcPatternAddString(pattern.get(), FC_LANG, language);
+    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    FcDefaultSubstitute(pattern.get());
+    return pattern;
+}
+
+Pattern bestMatch(FcPattern *request)
+{
+    FcResult result = FcResultNoMatch;
+    return Pattern(FcFontMatch(nullptr, request, &result));
+}
+
+QByteArray familyOf(FcPattern *font)
+{
+    FcChar8 *family = nullptr;
+    if (!font || FcPatternGetString(font, FC_FAMILY, 0, &family) != FcResultMatch)
+        return {};
+    return reinterpret_cast<const char *>(family);
+}
+
+CharSet charSetOf(FcPattern *font)
+{
+    FcCharSet *charSet = nullptr;
+    if (!font || FcPatternGetCharSet(font, FC_CHARSET, 0, &charSet) != FcResultMatch)
+        return CharSet(FcCharSetCreate());
+    return CharSet(FcCharSetCopy(charSet));
+}
+
+} // namespace
+
+struct FontChoice::Fonts
+{
+    // Whether some installed font goes by the name, in any of its languages.
+    // Read from fontconfig's own sets: a listing would copy every font.
+    bool installed(const QByteArray &family)
+    {
+        const auto known = installedFamilies.constFind(family);
+        if (known != installedFamilies.constEnd())
+            return *known;
+        bool found = false;
+        for (FcSetName set : {FcSetSystem, FcSetApplication}) {
+            const FcFontSet *fonts = FcConfigGetFonts(nullptr, set);
+            for (int i = 0; fonts && !found && i < fonts->nfont; ++i) {
+                FcChar8 *name = nullptr;
+                for (int n = 0; !found
+                     && FcPatternGetString(fonts->fonts[i], FC_FAMILY, n, &name) == FcResultMatch;
+                     ++n)
+                    found = FcStrCmpIgnoreCase(name, text(family)) == 0;
+            }
+        }
+        installedFamilies.insert(family, found);
+        return found;
+    }
+
+    // The characters of the face fontconfig gives for the family's name
+    // alone, the one Qt looks into for a glyph.
+    FcCharSet *characters(const QByteArray &family)
+    {
+        auto known = charSets.find(family);
+        if (known == charSets.end()) {
+            const Pattern request(FcPatternCreate());
+            FcPatternAddString(request.get(), FC_FAMILY, text(family));
+            known = charSets.emplace(family, charSetOf(bestMatch(request.get()).get())).first;
+        }
+        return known->second.get();
+    }
+
+    // The first family of the order Qt sorts for a family it lacks.
+    QByteArray first(const QByteArray &family, QFont::Style style)
+    {
+        const QByteArray key = family + '\n' + QByteArray::number(style);
+        const auto known = firstFamilies.constFind(key);
+        if (known != firstFamilies.constEnd())
+            return *known;
+        const Pattern request = standInRequest(family, style);
+        const Pattern font = bestMatch(request.get());
+        QByteArray name = familyOf(font.get());
+        if (!name.isEmpty() && !charSets.count(name))
+            charSets.emplace(name, charSetOf(font.get()));
+        firstFamilies.insert(key, name);
+        return name;
+    }
+
+    QHash<QByteArray, bool> installedFamilies;
+    QHash<QByteArray, QByteArray> firstFamilies;
+    std::map<QByteArray, CharSet> charSets;
+};
+
+#else
+struct FontChoice::Fonts
+{
+};
+#endif
+
+FontChoice::FontChoice()
+    : fonts(std::make_unique<Fonts>())
+{ }
+
+FontChoice::~FontChoice() = default;
+
+QStringList FontChoice::standIns(const QFont &requested, const QString &text)
+{
+#ifdef HAVE_FONTCONFIG
+    const QByteArray family = requested.family().toUtf8();
+    if (family.isEmpty() || fonts->installed(family))
+        return {};
+    // Qt takes the text's metrics, and every glyph it has, from the first
+    // font of the order.
+    const QByteArray first = fonts->first(family, requested.style());
+    if (first.isEmpty())
+        return {};
+    FcCharSet *firstHolds = fonts->characters(first);
+    const CharSet missing(FcCharSetCreate());
+    for (uint character : text.toUcs4()) {
+        if (!FcCharSetHasChar(firstHolds, character))
+            FcCharSetAddChar(missing.get(), character);
+    }
+    if (FcCharSetCount(missing.get()) == 0)
+        return {QString::fromUtf8(first)};
+    // The others from the family that fontconfig ranks first of those that
+    // hold them, in the order Qt sorts for that first font.
+    const Pattern request = standInRequest(first, requested.style());
+    FcPatternAddCharSet(request.get(), FC_CHARSET, missing.get());
+    const QByteArray holder = familyOf(bestMatch(request.get()).get());
+    // Some glyph in no font: Qt draws it as it always has.
+    if (holder.isEmpty() || FcCharSetSubtractCount(missing.get(), fonts->characters(holder)) != 0)
+        return {};
+    return {QString::fromUtf8(first), QString::fromUtf8(holder)};
+#else
+    Q_UNUSED(requested)
+    Q_UNUSED(text)
+    return {};
+#endif
+}
+
+QFont FontChoice::forText(const QFont &requested, const QString &text)
+{
+    const QStringList families = standIns(requested, text);
+    if (families.isEmpty())
+        return requested;
+    QFont font = requested;
+    font.setFamily(families.first());
+    font.setFamilies(families);
+    return font;
+}

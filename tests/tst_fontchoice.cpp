@@ -1,0 +1,158 @@
+// The fonts named for the panel's texts, on the offscreen platform: with the
+// machine's fonts, and with the fixture of tests/fonts/heiti.conf.
+
+#include "fonts/fontchoice.h"
+
+#include <QFontMetrics>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
+#include <QtTest>
+
+#include <algorithm>
+
+namespace {
+
+// How Qt lays a line of text out: per run, the font's family and size, its
+// glyphs and where they go.
+struct Layout
+{
+    QStringList runs;
+    QSet<QString> families;
+    int ascent = 0;
+    int descent = 0;
+    int width = 0;
+};
+
+Layout layOut(const QFont &font, const QString &text)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    layout.endLayout();
+    Layout result;
+    for (const QGlyphRun &run : layout.glyphRuns()) {
+        // A font asked for by several families goes by all their names.
+        const QString family = run.rawFont().familyName().section(QLatin1Char(','), 0, 0);
+        QString glyphs;
+        const QVector<quint32> indexes = run.glyphIndexes();
+        const QVector<QPointF> positions = run.positions();
+        for (int i = 0; i < indexes.size(); ++i)
+            glyphs += QStringLiteral(" %1@%2,%3")
+                              .arg(indexes[i])
+                              .arg(positions[i].x())
+                              .arg(positions[i].y());
+        result.families.insert(family);
+        result.runs.append(QStringLiteral("%1 %2px:%3")
+                                   .arg(family)
+                                   .arg(run.rawFont().pixelSize())
+                                   .arg(glyphs));
+    }
+    std::sort(result.runs.begin(), result.runs.end());
+    const QFontMetrics metrics(font);
+    result.ascent = metrics.ascent();
+    result.descent = metrics.descent();
+    result.width = qRound(line.naturalTextWidth());
+    return result;
+}
+
+bool hasMissingGlyph(const QFont &font, const QString &text)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    const QList<QGlyphRun> runs = layout.glyphRuns();
+    return std::any_of(runs.begin(), runs.end(),
+                       [](const QGlyphRun &run) { return run.glyphIndexes().contains(0); });
+}
+
+void panelTexts()
+{
+    QTest::addColumn<QString>("family");
+    QTest::addColumn<int>("points");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("cup") << QStringLiteral("黑体") << 45 << QStringLiteral("🥛");
+    QTest::newRow("reset") << QStringLiteral("黑体") << 20 << QStringLiteral("〇");
+    QTest::newRow("add") << QStringLiteral("黑体") << 20 << QStringLiteral("✚");
+    QTest::newRow("quit") << QStringLiteral("黑体") << 20 << QStringLiteral("×");
+    QTest::newRow("caption") << QStringLiteral("微软雅黑") << 13
+                             << QStringLiteral("今天第0123456789杯水");
+}
+
+} // namespace
+
+class TestFontChoice : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // The machine's fonts, which have neither Windows family.
+    void namesFontsHoldingEveryGlyph_data() { panelTexts(); }
+    void namesFontsHoldingEveryGlyph();
+    void drawsAsTheRequestedFamily_data() { panelTexts(); }
+    void drawsAsTheRequestedFamily();
+    // tests/fonts/heiti.conf.
+    void keepsAnInstalledFamily();
+    void leavesTextThatNoFontHolds();
+};
+
+void TestFontChoice::namesFontsHoldingEveryGlyph()
+{
+    QFETCH(QString, family);
+    QFETCH(int, points);
+    QFETCH(QString, text);
+    const QFont requested(family, points);
+    const QStringList standIns = FontChoice().standIns(requested, text);
+    qInfo() << text << "in" << family << "->" << standIns;
+    QVERIFY(!standIns.isEmpty());
+    QVERIFY(!standIns.contains(family));
+    const QFont chosen = FontChoice().forText(requested, text);
+    QCOMPARE(chosen.pointSize(), points);
+    QVERIFY(!hasMissingGlyph(chosen, text));
+    // Each glyph from a font named; each stand-in for a glyph draws one.
+    const QSet<QString> drawing = layOut(chosen, text).families;
+    for (const QString &name : drawing)
+        QVERIFY2(standIns.contains(name), qPrintable(name));
+    for (const QString &name : standIns.mid(1))
+        QVERIFY2(drawing.contains(name), qPrintable(name));
+}
+
+// The same glyphs, at the same places, with the same metrics: the same
+// pixels.
+void TestFontChoice::drawsAsTheRequestedFamily()
+{
+    QFETCH(QString, family);
+    QFETCH(int, points);
+    QFETCH(QString, text);
+    const QFont requested(family, points);
+    const Layout expected = layOut(requested, text);
+    const Layout actual = layOut(FontChoice().forText(requested, text), text);
+    QCOMPARE(actual.runs, expected.runs);
+    QCOMPARE(actual.ascent, expected.ascent);
+    QCOMPARE(actual.descent, expected.descent);
+    QCOMPARE(actual.width, expected.width);
+}
+
+void TestFontChoice::keepsAnInstalledFamily()
+{
+    const QFont requested(QStringLiteral("黑体"), 20);
+    const QString add = QStringLiteral("✚");
+    QCOMPARE(FontChoice().standIns(requested, add), QStringList());
+    const QFont chosen = FontChoice().forText(requested, add);
+    QCOMPARE(chosen.family(), QStringLiteral("黑体"));
+    QVERIFY(!hasMissingGlyph(chosen, add));
+    QCOMPARE(layOut(chosen, add).families, QSet<QString> {QStringLiteral("黑体")});
+}
+
+// No CJK font: the caption's characters stay as Qt draws them anyway.
+void TestFontChoice::leavesTextThatNoFontHolds()
+{
+    const QFont requested(QStringLiteral("微软雅黑"), 13);
+    const QString caption = QStringLiteral("今天第3杯水");
+    QCOMPARE(FontChoice().standIns(requested, caption), QStringList());
+    QCOMPARE(FontChoice().forText(requested, caption), requested);
+}
+
+QTEST_MAIN(TestFontChoice)
+#include "tst_fontchoice.moc"
