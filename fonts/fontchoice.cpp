@@ -99,38 +99,28 @@ struct FontChoice::Fonts
         return found;
     }
 
-    // The characters of the face fontconfig gives for the family's name
-    // alone, the one Qt looks into for a glyph.
-    FcCharSet *characters(const QByteArray &family)
+    // The first family of the order Qt sorts for a family it lacks, and the
+    // characters of its face.
+    struct First
     {
-        auto known = charSets.find(family);
-        if (known == charSets.end()) {
-            const Pattern request(FcPatternCreate());
-            FcPatternAddString(request.get(), FC_FAMILY, text(family));
-            known = charSets.emplace(family, charSetOf(bestMatch(request.get()).get())).first;
-        }
-        return known->second.get();
-    }
-
-    // The first family of the order Qt sorts for a family it lacks.
-    QByteArray first(const QByteArray &family, QFont::Style style)
+        QByteArray family;
+        CharSet characters;
+    };
+    const First &first(const QByteArray &family, QFont::Style style)
     {
         const QByteArray key = family + '\n' + QByteArray::number(style);
-        const auto known = firstFamilies.constFind(key);
-        if (known != firstFamilies.constEnd())
-            return *known;
-        const Pattern request = standInRequest(family, style);
-        const Pattern font = bestMatch(request.get());
-        QByteArray name = familyOf(font.get());
-        if (!name.isEmpty() && !charSets.count(name))
-            charSets.emplace(name, charSetOf(font.get()));
-        firstFamilies.insert(key, name);
-        return name;
+        auto known = firstFamilies.find(key);
+        if (known == firstFamilies.end()) {
+            const Pattern request = standInRequest(family, style);
+            const Pattern font = bestMatch(request.get());
+            known = firstFamilies.emplace(key, First {familyOf(font.get()), charSetOf(font.get())})
+                            .first;
+        }
+        return known->second;
     }
 
     QHash<QByteArray, bool> installedFamilies;
-    QHash<QByteArray, QByteArray> firstFamilies;
-    std::map<QByteArray, CharSet> charSets;
+    std::map<QByteArray, First> firstFamilies;
 };
 
 #else
@@ -153,26 +143,27 @@ QStringList FontChoice::standIns(const QFont &requested, const QString &text)
         return {};
     // Qt takes the text's metrics, and every glyph it has, from the first
     // font of the order.
-    const QByteArray first = fonts->first(family, requested.style());
-    if (first.isEmpty())
+    const Fonts::First &first = fonts->first(family, requested.style());
+    if (first.family.isEmpty())
         return {};
-    FcCharSet *firstHolds = fonts->characters(first);
     const CharSet missing(FcCharSetCreate());
     for (uint character : text.toUcs4()) {
-        if (!FcCharSetHasChar(firstHolds, character))
+        if (!FcCharSetHasChar(first.characters.get(), character))
             FcCharSetAddChar(missing.get(), character);
     }
     if (FcCharSetCount(missing.get()) == 0)
-        return {QString::fromUtf8(first)};
+        return {QString::fromUtf8(first.family)};
     // The others from the family that fontconfig ranks first of those that
     // hold them, in the order Qt sorts for that first font.
-    const Pattern request = standInRequest(first, requested.style());
+    const Pattern request = standInRequest(first.family, requested.style());
     FcPatternAddCharSet(request.get(), FC_CHARSET, missing.get());
-    const QByteArray holder = familyOf(bestMatch(request.get()).get());
+    const Pattern holding = bestMatch(request.get());
+    const QByteArray holder = familyOf(holding.get());
     // Some glyph in no font: Qt draws it as it always has.
-    if (holder.isEmpty() || FcCharSetSubtractCount(missing.get(), fonts->characters(holder)) != 0)
+    if (holder.isEmpty()
+        || FcCharSetSubtractCount(missing.get(), charSetOf(holding.get()).get()) != 0)
         return {};
-    return {QString::fromUtf8(first), QString::fromUtf8(holder)};
+    return {QString::fromUtf8(first.family), QString::fromUtf8(holder)};
 #else
     Q_UNUSED(requested)
     Q_UNUSED(text)

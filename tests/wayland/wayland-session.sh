@@ -6,6 +6,8 @@
 #   wayland-session.sh WATER_COUNTER layer|window|scaled|outputs
 # (see wayland.py); with scaled the output's scale is 2; with outputs a
 # second output at scale 2 lies to the right of the first.
+#   wayland-session.sh WATER_COUNTER bench BENCH_X11 [RUNS]
+# runs the start-up benchmark, bench/wayland-start.py, instead.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/../harness/session.sh"
@@ -59,4 +61,8 @@ sock=$(ls "$XDG_RUNTIME_DIR"/sway-ipc.*.sock)
 
 # As in a Wayland session: Qt picks its Wayland platform by itself.
 export WAYLAND_DISPLAY=wayland-1 SWAYSOCK=$sock XDG_SESSION_TYPE=wayland
-harness_run /usr/bin/python3 "$here/wayland.py" "$program" "$mode"
+if [ "$mode" = bench ]; then
+    harness_run /usr/bin/python3 "$here/../../bench/wayland-start.py" "$program" "$mode" "${@:3}"
+else
+    harness_run /usr/bin/python3 "$here/wayland.py" "$program" "$mode"
+fi
