@@ -16,12 +16,16 @@ import re
 import statistics
 import subprocess
 import sys
+import threading
 import time
 
 program, bench_x11 = sys.argv[1], sys.argv[3]
 runs = int(sys.argv[4]) if len(sys.argv) > 4 else 15
 
-REQUEST = re.compile(r"^\[\s*(\d+)\.(\d+)\]\s+->\s+wl_surface#?@?(\d+)\.(attach|commit)\((.*)\)")
+# "[3712345.678]  -> wl_surface@20.commit()"; libwayland 1.23 also names the
+# queue, "{Default Queue}", and writes "wl_surface#20".
+REQUEST = re.compile(r"^\[\s*(\d+)\.(\d+)\]\s+(?:\{[^}]*\}\s+)?->\s+wl_surface[#@](\d+)\."
+                     r"(attach|commit)\((.*)\)")
 
 
 def cpu_ms(pid):
@@ -35,6 +39,9 @@ def first_frame(argv):
                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
     attached = set()
     result = None
+    # A program that never draws is stopped.
+    timer = threading.Timer(20, process.kill)
+    timer.start()
     try:
         for line in process.stderr:
             match = REQUEST.match(line)
@@ -51,6 +58,7 @@ def first_frame(argv):
                 result = (elapsed / 1000, cpu_ms(process.pid))
                 break
     finally:
+        timer.cancel()
         process.terminate()
         try:
             process.wait(5)
