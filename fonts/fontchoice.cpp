@@ -6,9 +6,7 @@
 #include <QHash>
 
 #include <map>
-#endif
 
-#ifdef HAVE_FONTCONFIG
 namespace {
 
 struct PatternDeleter
