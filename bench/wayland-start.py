@@ -2,8 +2,8 @@
 """The first frame on a Wayland compositor, program against program.
 
 Runs inside tests/wayland/wayland-session.sh (mode bench), which starts sway:
-    wayland-session.sh WATER_COUNTER bench BENCH_X11 [RUNS]
-The program, a bare 225 x 225 Qt window and the texts window (bench_x11
+    wayland-session.sh WATER_COUNTER bench BENCH_WINDOW [RUNS]
+The program, a bare 225 x 225 Qt window and the texts window (bench_window
 --bare-window and --texts-window) are started in turn, RUNS times each
 (default 15). A first frame is the first commit of a surface with a buffer
 attached, as libwayland's own log of the client's requests shows it
@@ -19,7 +19,7 @@ import sys
 import threading
 import time
 
-program, bench_x11 = sys.argv[1], sys.argv[3]
+program, bench_window = sys.argv[1], sys.argv[3]
 runs = int(sys.argv[4]) if len(sys.argv) > 4 else 15
 
 # "[3712345.678]  -> wl_surface@20.commit()"; libwayland 1.23 also names the
@@ -69,8 +69,8 @@ def first_frame(argv):
 
 
 subjects = [("water-counter", [program]),
-            ("bare Qt window", [bench_x11, "--bare-window"]),
-            ("texts window", [bench_x11, "--texts-window"])]
+            ("bare Qt window", [bench_window, "--bare-window"]),
+            ("texts window", [bench_window, "--texts-window"])]
 figures = {name: ([], []) for name, _ in subjects}
 print(f"{runs} runs of each program, alternating", end="", flush=True)
 for _ in range(runs):

@@ -10,19 +10,19 @@
 //   tests/desktop/session.sh build/bench_x11 [--quick] [--runs N] WATER_COUNTER [SHAPED_CLOCK]
 // Runs inside a desktop of session.sh (Xvfb, openbox, xcompmgr), whose
 // SESSION_XSERVER_PID and SESSION_COMPOSITOR_PID name the processes whose
-// CPU counts too. Prints figures only; it asserts nothing.
-//   bench_x11 --bare-window | --texts-window | --click-reference
-// is that window itself.
+// CPU counts too. Prints figures only; it asserts nothing. The windows are
+// bench_window's, from beside bench_x11.
+//   bench_x11 [...] --through wine --windows BENCH_WINDOW_EXE WATER_COUNTER_EXE
+// measures Windows programs under Wine the same way (no Shaped Clock).
 
-#include "referencepanel.h"
-
-#include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QMap>
+#include <QPoint>
 #include <QProcess>
 #include <QThread>
-#include <QWidget>
 
 #include <xcb/damage.h>
 #include <xcb/res.h>
@@ -403,25 +403,6 @@ QString ratio(const QVector<double> &values, const QVector<double> &baseline)
     return QString::number(median(values) / median(baseline), 'f', 2);
 }
 
-int showWindow(int argc, char *argv[], const QString &kind)
-{
-    // The panel draws nothing with OpenGL and does not load it; nor do the
-    // references made to match it.
-    if (kind != QLatin1String("--bare-window"))
-        qputenv("QT_XCB_GL_INTEGRATION", "none");
-    QApplication app(argc, argv);
-    std::unique_ptr<QWidget> window;
-    if (kind == QLatin1String("--texts-window"))
-        window.reset(makeTextsWindow());
-    else if (kind == QLatin1String("--click-reference"))
-        window = std::make_unique<ReferencePanel>();
-    else
-        window = std::make_unique<QWidget>();
-    window->resize(225, 225);
-    window->show();
-    return QApplication::exec();
-}
-
 } // namespace
 
 int main(int argc, char *argv[])
@@ -429,11 +410,6 @@ int main(int argc, char *argv[])
     QStringList arguments;
     for (int i = 1; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    for (const char *kind : {"--bare-window", "--texts-window", "--click-reference"}) {
-        if (arguments.contains(QLatin1String(kind)))
-            return showWindow(argc, argv, QLatin1String(kind));
-    }
-
     const bool quick = arguments.removeAll(QStringLiteral("--quick")) > 0;
     int runs = quick ? 3 : 15;
     const int runsAt = arguments.indexOf(QStringLiteral("--runs"));
@@ -442,34 +418,53 @@ int main(int argc, char *argv[])
         arguments.removeAt(runsAt);
         arguments.removeAt(runsAt);
     }
+    const auto option = [&arguments](const QString &name, const QString &otherwise) {
+        const int at = arguments.indexOf(name);
+        if (at < 0 || at + 1 >= arguments.size())
+            return otherwise;
+        const QString value = arguments.takeAt(at + 1);
+        arguments.removeAt(at);
+        return value;
+    };
+    const QString through = option(QStringLiteral("--through"), QString());
+    const QString windows = option(QStringLiteral("--windows"),
+                                   QFileInfo(QString::fromLocal8Bit(argv[0]))
+                                           .dir()
+                                           .filePath(QStringLiteral("bench_window")));
     if (arguments.isEmpty()) {
         std::fprintf(stderr,
-                     "usage: bench_x11 [--quick] [--runs N] WATER_COUNTER [SHAPED_CLOCK]\n");
+                     "usage: bench_x11 [--quick] [--runs N] WATER_COUNTER [SHAPED_CLOCK]\n"
+                     "       bench_x11 [--quick] [--runs N] --through wine --windows "
+                     "BENCH_WINDOW_EXE WATER_COUNTER_EXE\n");
         return 2;
     }
-    const QString self = QString::fromLocal8Bit(argv[0]);
     const QString shapedClock = arguments.value(1, QString::fromLatin1(defaultShapedClock));
+    // A program, or the same through a launcher such as wine.
+    const auto run = [&through](const QString &program, QStringList arguments) {
+        if (through.isEmpty())
+            return std::make_pair(program, arguments);
+        arguments.prepend(program);
+        return std::make_pair(through, arguments);
+    };
+    const auto window = [&run, &windows](const char *kind) {
+        return run(windows, {QLatin1String(kind)});
+    };
 
     // The water counter adds a cup at (27, 192) and is dragged by its panel.
     // The others get the same clicks; the Shaped Clock is dragged by its face.
-    const QVector<Subject> subjects {
-            {QStringLiteral("water-counter"), arguments[0], {}, {27, 192}, {112, 60}},
-            {QStringLiteral("bare Qt %1 window").arg(QT_VERSION_MAJOR),
-             self,
-             {QStringLiteral("--bare-window")},
-             {27, 192},
-             {112, 60}},
-            {QStringLiteral("texts window"),
-             self,
-             {QStringLiteral("--texts-window")},
-             {27, 192},
-             {112, 60}},
-            {QStringLiteral("click reference"),
-             self,
-             {QStringLiteral("--click-reference")},
-             {27, 192},
-             {112, 60}},
-            {QStringLiteral("Shaped Clock"), shapedClock, {}, {100, 40}, {100, 40}}};
+    QVector<Subject> subjects;
+    const auto add = [&subjects](const QString &name,
+                                 const std::pair<QString, QStringList> &command, QPoint clickAt,
+                                 QPoint grabAt) {
+        subjects.append({name, command.first, command.second, clickAt, grabAt});
+    };
+    add(QStringLiteral("water-counter"), run(arguments[0], {}), {27, 192}, {112, 60});
+    add(QStringLiteral("bare Qt %1 window").arg(QT_VERSION_MAJOR), window("--bare-window"),
+        {27, 192}, {112, 60});
+    add(QStringLiteral("texts window"), window("--texts-window"), {27, 192}, {112, 60});
+    add(QStringLiteral("click reference"), window("--click-reference"), {27, 192}, {112, 60});
+    if (through.isEmpty())
+        add(QStringLiteral("Shaped Clock"), run(shapedClock, {}), {100, 40}, {100, 40});
 
     XDesktop display;
     QMap<QString, QVector<Figures>> results;

@@ -6,7 +6,7 @@
 #   wayland-session.sh WATER_COUNTER layer|window|scaled|outputs
 # (see wayland.py); with scaled the output's scale is 2; with outputs a
 # second output at scale 2 lies to the right of the first.
-#   wayland-session.sh WATER_COUNTER bench BENCH_X11 [RUNS]
+#   wayland-session.sh WATER_COUNTER bench BENCH_WINDOW [RUNS]
 # runs the start-up benchmark, bench/wayland-start.py, instead.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
