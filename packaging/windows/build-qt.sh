@@ -28,6 +28,11 @@ patches=("$here"/qt-*.patch)
 # Widgets, Test, the Windows platform plugin and the ICO image plugin. No
 # OpenGL (the panel paints with the raster engine), no network, SQL, XML or
 # printing. Debian's tarball drops src/3rdparty/wintab, hence no tablet events.
+# Widgets and documents nothing here shows are left out, so that a first build
+# takes less time. Item views, message and input boxes, text edit, the main
+# window's toolbars and graphics view stay: the Vista style and style sheets
+# use them whatever is configured, and the opacity effect is a graphics
+# effect.
 configure_args=(
     -xplatform win32-g++ -device-option CROSS_COMPILE=$triplet-
     -opensource -confirm-license -release -shared
@@ -35,6 +40,15 @@ configure_args=(
     -no-opengl -no-dbus -no-icu -no-direct2d
     -no-feature-network -no-feature-sql -no-feature-xml -no-feature-concurrent
     -no-feature-printer -no-feature-tabletevent
+    -no-feature-mdiarea -no-feature-calendarwidget
+    -no-feature-filedialog -no-feature-fontdialog -no-feature-colordialog
+    -no-feature-progressdialog -no-feature-errormessage -no-feature-wizard
+    -no-feature-undocommand -no-feature-splashscreen -no-feature-lcdnumber
+    -no-feature-dial -no-feature-keysequenceedit -no-feature-commandlinkbutton
+    -no-feature-fontcombobox -no-feature-columnview -no-feature-datawidgetmapper
+    -no-feature-pdf -no-feature-textmarkdownreader -no-feature-textmarkdownwriter
+    -no-feature-movie -no-feature-systemtrayicon -no-feature-sessionmanager
+    -no-feature-big_codecs -no-feature-statemachine
     -qt-zlib -qt-libpng -no-libjpeg -no-gif -qt-pcre -qt-freetype -qt-harfbuzz
 )
 
