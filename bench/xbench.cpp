@@ -422,7 +422,7 @@ int main(int argc, char *argv[])
         const int at = arguments.indexOf(name);
         if (at < 0 || at + 1 >= arguments.size())
             return otherwise;
-        const QString value = arguments.takeAt(at + 1);
+        QString value = arguments.takeAt(at + 1);
         arguments.removeAt(at);
         return value;
     };
