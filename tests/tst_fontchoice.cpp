@@ -19,6 +19,7 @@ struct Layout
 {
     QStringList runs;
     QSet<QString> families;
+    bool missingGlyph = false;
     int ascent = 0;
     int descent = 0;
     int width = 0;
@@ -43,6 +44,7 @@ Layout layOut(const QFont &font, const QString &text)
                               .arg(positions[i].x())
                               .arg(positions[i].y());
         result.families.insert(family);
+        result.missingGlyph = result.missingGlyph || indexes.contains(0);
         result.runs.append(QStringLiteral("%1 %2px:%3")
                                    .arg(family)
                                    .arg(run.rawFont().pixelSize())
@@ -54,17 +56,6 @@ Layout layOut(const QFont &font, const QString &text)
     result.descent = metrics.descent();
     result.width = qRound(line.naturalTextWidth());
     return result;
-}
-
-bool hasMissingGlyph(const QFont &font, const QString &text)
-{
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    layout.createLine();
-    layout.endLayout();
-    const QList<QGlyphRun> runs = layout.glyphRuns();
-    return std::any_of(runs.begin(), runs.end(),
-                       [](const QGlyphRun &run) { return run.glyphIndexes().contains(0); });
 }
 
 void panelTexts()
@@ -109,9 +100,10 @@ void TestFontChoice::namesFontsHoldingEveryGlyph()
     QVERIFY(!standIns.contains(family));
     const QFont chosen = FontChoice().forText(requested, text);
     QCOMPARE(chosen.pointSize(), points);
-    QVERIFY(!hasMissingGlyph(chosen, text));
+    const Layout layout = layOut(chosen, text);
+    QVERIFY(!layout.missingGlyph);
     // Each glyph from a font named; each stand-in for a glyph draws one.
-    const QSet<QString> drawing = layOut(chosen, text).families;
+    const QSet<QString> &drawing = layout.families;
     for (const QString &name : drawing)
         QVERIFY2(standIns.contains(name), qPrintable(name));
     for (const QString &name : standIns.mid(1))
@@ -141,8 +133,9 @@ void TestFontChoice::keepsAnInstalledFamily()
     QCOMPARE(FontChoice().standIns(requested, add), QStringList());
     const QFont chosen = FontChoice().forText(requested, add);
     QCOMPARE(chosen.family(), QStringLiteral("黑体"));
-    QVERIFY(!hasMissingGlyph(chosen, add));
-    QCOMPARE(layOut(chosen, add).families, QSet<QString> {QStringLiteral("黑体")});
+    const Layout layout = layOut(chosen, add);
+    QVERIFY(!layout.missingGlyph);
+    QCOMPARE(layout.families, QSet<QString> {QStringLiteral("黑体")});
 }
 
 // No CJK font: the caption's characters stay as Qt draws them anyway.
