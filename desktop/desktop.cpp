@@ -16,6 +16,8 @@
 
 #include <QFileInfo>
 #include <QLibrary>
+
+#include <csignal>
 #endif
 
 namespace Desktop {
@@ -141,6 +143,10 @@ Kind setUp()
         // where asked to (Plasma's own session asks for its programs).
         if (!qEnvironmentVariableIsSet("QT_WAYLAND_RECONNECT"))
             qputenv("QT_WAYLAND_RECONNECT", "1");
+        // Reconnecting, Qt wakes each of its Wayland threads through a pipe
+        // that the thread may be closing at that moment: a write whose
+        // reading end is gone must fail there, not end the program.
+        std::signal(SIGPIPE, SIG_IGN);
     }
 #endif
     setUpHighDpi();

@@ -12,6 +12,7 @@ Prints 'N passed, N failed'.
 
 import json
 import os
+import signal
 import struct
 import subprocess
 import sys
@@ -160,7 +161,10 @@ def screenshots_offered():
 def outputs():
     """KWin's outputs in the order it made them: (name, x, y, width, height,
     enabled) in the layout's pixels."""
-    found = json.loads(subprocess.check_output(["kscreen-doctor", "-j"]))["outputs"]
+    # In process: the backend that kscreen-doctor otherwise starts on the bus
+    # stays, and after KWin restarts it tells of the old KWin's outputs.
+    found = json.loads(subprocess.check_output(["kscreen-doctor", "-j"],
+                                               env=dict(os.environ, KSCREEN_BACKEND_INPROCESS="1")))["outputs"]
     return [(o["name"], o["pos"]["x"], o["pos"]["y"], o["size"]["width"], o["size"]["height"], o["enabled"])
             for o in sorted(found, key=lambda o: o["id"])]
 
@@ -177,7 +181,8 @@ def window_capture():
     windows = sorted(int(line.split()[0], 16) for line in tree.splitlines()
                      if '"KDE Wayland Compositor' in line)
     shots = []
-    for index, (window, output) in enumerate(zip(windows, outputs())):
+    layout = outputs()
+    for index, (window, output) in enumerate(zip(windows, layout)):
         if not output[5]:
             continue
         if ("+%d+0" % (index * WIDTH)) not in tree.split("%#x" % window, 1)[1].splitlines()[0]:
@@ -189,6 +194,8 @@ def window_capture():
         for (_, left, top, width, height, _), shot in shots:
             if left <= x < left + width and top <= y < top + height:
                 return shot(x - left, y - top)
+        print("       nothing shows (%d, %d): windows %s, outputs %s" % (x, y, [hex(w) for w in windows], layout),
+              flush=True)
         return None
 
     return at
@@ -334,6 +341,12 @@ def edges():
               % (name, status))
 
 
+def ignores_sigpipe(pid):
+    with open("/proc/%d/status" % pid) as status:
+        ignored = next(int(line.split()[1], 16) for line in status if line.startswith("SigIgn:"))
+    return bool(ignored & 1 << (signal.SIGPIPE - 1))
+
+
 def restart(process, corner):
     """KWin crashes and kwin_wayland_wrapper starts it again behind the same
     socket: Qt connects anew (QT_WAYLAND_RECONNECT), and the panel comes back
@@ -342,6 +355,10 @@ def restart(process, corner):
     for _ in range(3):
         pointer.click(*p.on_screen(corner, p.ADD))
     check(wait_for_pixel(screenshot, *p.on_screen(corner, p.QUARTER_PAST), p.WHITE), "three cups before the crash")
+    # Qt may write into a pipe it is closing while it reconnects, which only
+    # one run in tens shows: the program must take that write's SIGPIPE as an
+    # error, not die of it.
+    check(ignores_sigpipe(process.pid), "a write into a closed pipe cannot end the program")
     kwin = subprocess.run(["pgrep", "-f", "-x", os.environ["KWIN_BINARY"] + " .*"],
                           capture_output=True, text=True).stdout.split()
     check(len(kwin) == 1, "one KWin runs: %s" % kwin)
