@@ -182,9 +182,11 @@ def window_capture():
                      if '"KDE Wayland Compositor' in line)
     shots = []
     layout = outputs()
+    # Every window is read, an output's switched off or not: after KWin
+    # restarts, kscreen-doctor has told the one output there switched off
+    # for a moment while KWin showed it, and no test reads an output after
+    # switching it off.
     for index, (window, output) in enumerate(zip(windows, layout)):
-        if not output[5]:
-            continue
         if ("+%d+0" % (index * WIDTH)) not in tree.split("%#x" % window, 1)[1].splitlines()[0]:
             subprocess.run(["xdotool", "windowmove", str(window), str(index * WIDTH), "0"], env=env, check=True)
         ppm = subprocess.check_output(["import", "-window", str(window), "-depth", "8", "ppm:-"], env=env)
@@ -194,9 +196,13 @@ def window_capture():
         for (_, left, top, width, height, _), shot in shots:
             if left <= x < left + width and top <= y < top + height:
                 return shot(x - left, y - top)
-        print("       nothing shows (%d, %d): windows %s, outputs %s" % (x, y, [hex(w) for w in windows], layout),
-              flush=True)
+        if not told:
+            print("       nothing shows (%d, %d): windows %s, outputs %s" % (x, y, [hex(w) for w in windows], layout),
+                  flush=True)
+            told.append(True)
         return None
+
+    told = []
 
     return at
 
