@@ -353,6 +353,12 @@ def ignores_sigpipe(pid):
     return bool(ignored & 1 << (signal.SIGPIPE - 1))
 
 
+def panel_pixels(shot, corner):
+    """The panel's square as the screen shows it, by its own points."""
+    size = p.SIZE * p.SCALE
+    return {(x, y): shot(corner[0] + x, corner[1] + y) for y in range(size) for x in range(size)}
+
+
 def restart(process, corner):
     """KWin crashes and kwin_wayland_wrapper starts it again behind the same
     socket: Qt connects anew (QT_WAYLAND_RECONNECT), and the panel comes back
@@ -365,6 +371,9 @@ def restart(process, corner):
     # one run in tens shows: the program must take that write's SIGPIPE as an
     # error, not die of it.
     check(ignores_sigpipe(process.pid), "a write into a closed pipe cannot end the program")
+    # The pointer off the panel, as it will be after the restart.
+    pointer.move_to(WIDTH - 20, HEIGHT - 20)
+    shown = panel_pixels(screenshot(), corner)
     kwin = subprocess.run(["pgrep", "-f", "-x", os.environ["KWIN_BINARY"] + " .*"],
                           capture_output=True, text=True).stdout.split()
     check(len(kwin) == 1, "one KWin runs: %s" % kwin)
@@ -383,6 +392,12 @@ def restart(process, corner):
     check(panel_at(screenshot, middle, p.BLACK), "the panel comes back in the middle")
     check(process.poll() is None, "the program goes on")
     check(wait_for_pixel(screenshot, *p.on_screen(middle, p.QUARTER_PAST), p.WHITE), "with its count")
+    pointer.move_to(WIDTH - 20, HEIGHT - 20)
+    after = panel_pixels(screenshot(), middle)
+    differ = [point for point in shown if shown[point] != after[point]]
+    check(not differ, "it looks exactly as before: %d pixels differ%s"
+          % (len(differ), ", first at %s: %s, before %s" % (differ[0], after[differ[0]], shown[differ[0]])
+             if differ else ""))
     helper = children.start([sys.executable, "-m", "harness.gtkwindow"], env=dict(os.environ, GDK_BACKEND="wayland"))
     check(wait_for_pixel(screenshot, 50, 400, GREEN), "a window opened afterwards covers the whole output")
     pointer.click(50, 400)
