@@ -1,5 +1,7 @@
 #include "dragtracker.h"
 
+#include <utility>
+
 void DragTracker::placedAt(QPoint corner)
 {
     applied = corner;
@@ -39,10 +41,8 @@ void DragTracker::pointerFrame()
             ; // held while the device moved on: the grabbed point stays
         else if (!pointerGivesMotion)
             at = againstConfirmed(pointerInSurface);
-        else if (!settled())
-            at += frameMotion;
         else
-            at = agreeingWith(at + frameMotion, pointerInSurface);
+            at = agreeingWith(frameMotion, pointerInSurface);
     }
     // Where the pointer was last told to be: KWin tells nothing when the
     // panel moves under a pointer that stays.
@@ -127,16 +127,35 @@ void DragTracker::cancel()
 }
 
 // Compositors differ in what a position during a press is against: KWin
-// the placement it has now, sway the one the surface had when the button
-// went down. The pointer's own motion tells which: the two lie as far
-// apart as the panel has moved since the press, its error is at most the
-// part of one frame's motion that an edge held back.
-QPointF DragTracker::agreeingWith(QPointF byMotion, QPointF inSurface) const
+// the placement it has now, which may be one under way, sway the one the
+// surface had when the button went down. The pointer's own motion tells
+// which: an edge may hold the pointer back, never push it on, so it moved
+// at most as far as the motion, the same way; of the candidates that did,
+// the one nearest to where the motion alone would put it. Motion alone
+// would keep what an edge held back for good.
+QPointF DragTracker::agreeingWith(QPointF motion, QPointF inSurface) const
 {
-    const QPointF now = againstConfirmed(inSurface);
-    const QPointF atPress = QPointF(pressCorner) + inSurface;
-    const auto distance = [byMotion](QPointF p) { return (p - byMotion).manhattanLength(); };
-    return distance(atPress) < distance(now) ? atPress : now;
+    const QPointF byMotion = at + motion;
+    const auto within = [](qreal moved, qreal by) {
+        constexpr qreal slack = 1; // positions come in fractions of a pixel
+        return by >= 0 ? moved >= -slack && moved <= by + slack
+                       : moved <= slack && moved >= by - slack;
+    };
+    const auto rank = [&](QPointF p) {
+        const QPointF moved = p - at;
+        const bool possible = within(moved.x(), motion.x()) && within(moved.y(), motion.y());
+        return std::make_pair(!possible, (p - byMotion).manhattanLength());
+    };
+    QPointF best = QPointF(pressCorner) + inSurface;
+    const auto consider = [&](QPoint placement) {
+        const QPointF candidate = QPointF(placement) + inSurface;
+        if (rank(candidate) <= rank(best))
+            best = candidate;
+    };
+    for (const QPoint placement : pending)
+        consider(placement);
+    consider(applied);
+    return best;
 }
 
 QPoint DragTracker::target() const

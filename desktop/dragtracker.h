@@ -82,7 +82,7 @@ public:
 private:
     void begin(Input by, QPointF layoutAt);
     QPointF againstConfirmed(QPointF inSurface) const { return QPointF(applied) + inSurface; }
-    QPointF agreeingWith(QPointF byMotion, QPointF inSurface) const;
+    QPointF agreeingWith(QPointF motion, QPointF inSurface) const;
 
     QPoint applied;
     QList<QPoint> pending;

@@ -41,17 +41,23 @@ DragTracker mouseDrag()
 // edges and, for its first 100 pixels, at an edge barrier between two
 // outputs, while the mouse's motion goes on; positions in the surface
 // against the placement now (KWin) or at the press (sway); a placement
-// taken and confirmed before the next frame.
+// taken and confirmed some frames after it is committed (at once by
+// default), one at a time.
 struct Compositor
 {
     bool positionsAtPress = false;
+    int takenAfter = 0;     // frames
+    int confirmedAfter = 0; // frames
     QRectF layout {0, 0, 2560, 800};
     double border = 1280; // between the two outputs
     double barrier = 100;
     double pushed = 0;
 
     DragTracker drag;
-    QPoint placement {500, 300};
+    QPoint placement {500, 300}; // where the compositor has the panel
+    QPoint committed = placement;
+    int toTake = 0;
+    int toConfirm = 0;
     QPoint pressPlacement;
     QPointF pointer = QPointF(placement) + grab;
     bool pressed = false;
@@ -84,8 +90,13 @@ struct Compositor
         next.ry() = qBound(layout.top(), next.y(), layout.bottom() - 1);
         const bool crossing = (pointer.x() < border) != (next.x() < border);
         if (crossing && pushed < barrier) {
-            pushed += std::abs(motion.x());
-            next.rx() = pointer.x() < border ? border - 1 : border;
+            // Held at the border for what is left of the barrier; a longer
+            // move goes on past it by the rest.
+            const bool rightwards = pointer.x() < border;
+            const double past = rightwards ? next.x() - (border - 1) : border - next.x();
+            const double held = std::min(barrier - pushed, past);
+            pushed += held;
+            next.rx() += rightwards ? -held : held;
         } else if (!crossing) {
             pushed = 0;
         }
@@ -95,11 +106,22 @@ struct Compositor
             sendPosition();
         }
         drag.pointerFrame();
+        if (toConfirm > 0) {
+            if (--toTake == 0)
+                placement = committed;
+            if (--toConfirm == 0)
+                drag.confirmed();
+        }
         // The mover follows once the last placement is confirmed.
-        if (drag.dragging() && drag.settled() && drag.target() != placement) {
-            placement = drag.target();
-            drag.committed(placement);
-            drag.confirmed();
+        if (toConfirm == 0 && drag.dragging() && drag.settled() && drag.target() != committed) {
+            committed = drag.target();
+            drag.committed(committed);
+            toTake = takenAfter;
+            toConfirm = confirmedAfter;
+            if (toTake == 0)
+                placement = committed;
+            if (toConfirm == 0)
+                drag.confirmed();
         }
     }
 
@@ -222,25 +244,44 @@ void TestDragTracker::motionFollowsBetweenConfirmations()
 void TestDragTracker::underThePointerAllAlong_data()
 {
     QTest::addColumn<bool>("positionsAtPress");
-    QTest::addColumn<QList<QPointF>>("legs"); // each taken in 15 pixel moves
+    QTest::addColumn<QList<QPointF>>("legs");
+    QTest::addColumn<int>("step"); // the longest move, in pixels
+    // Frames from a commit until the compositor takes the placement, and
+    // until it is confirmed (KWin: at the end of its turn, two round trips).
+    QTest::addColumn<int>("takenAfter");
+    QTest::addColumn<int>("confirmedAfter");
 
     const QList<QPointF> barrier {{1000, 0}, {-1000, 0}, {600, 40}};
     const QList<QPointF> edge {{2060 + 300, 0}, {-800, 0}, {0, 700}, {0, -200}};
-    QTest::newRow("KWin: across the barrier and back") << false << barrier;
-    QTest::newRow("sway: across the barrier and back") << true << barrier;
-    QTest::newRow("KWin: into the edge and back") << false << edge;
-    QTest::newRow("sway: into the edge and back") << true << edge;
+    const QList<QPointF> jumps {{1500, 0}, {-1500, 20}, {1500, 0}, {-300, 0}, {-1000, -20}};
+    QTest::newRow("KWin: across the barrier and back") << false << barrier << 15 << 0 << 0;
+    QTest::newRow("sway: across the barrier and back") << true << barrier << 15 << 0 << 0;
+    QTest::newRow("KWin: into the edge and back") << false << edge << 15 << 0 << 0;
+    QTest::newRow("sway: into the edge and back") << true << edge << 15 << 0 << 0;
+    QTest::newRow("KWin: across the barrier, placements under way")
+            << false << barrier << 100 << 1 << 2;
+    QTest::newRow("sway: across the barrier, placements under way")
+            << true << barrier << 100 << 1 << 2;
+    QTest::newRow("KWin: jumps across the barrier, placements under way")
+            << false << jumps << 3000 << 1 << 2;
+    QTest::newRow("sway: jumps across the barrier, placements under way")
+            << true << jumps << 3000 << 1 << 2;
 }
 
 void TestDragTracker::underThePointerAllAlong()
 {
     QFETCH(bool, positionsAtPress);
     QFETCH(QList<QPointF>, legs);
+    QFETCH(int, step);
+    QFETCH(int, takenAfter);
+    QFETCH(int, confirmedAfter);
     Compositor compositor;
     compositor.positionsAtPress = positionsAtPress;
+    compositor.takenAfter = takenAfter;
+    compositor.confirmedAfter = confirmedAfter;
     compositor.press();
     for (const QPointF &leg : legs) {
-        const int moves = qCeil(std::max(std::abs(leg.x()), std::abs(leg.y())) / 15);
+        const int moves = qCeil(std::max(std::abs(leg.x()), std::abs(leg.y())) / step);
         for (int i = 0; i < moves; ++i) {
             compositor.move(leg / moves);
             const QPoint off = compositor.drag.target() - compositor.under();
