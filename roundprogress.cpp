@@ -86,6 +86,7 @@ RoundProgress::RoundProgress()
     auto *close = button(QStringLiteral("×"), QStringLiteral("退出"));
     close->move(180, 15);
     connect(close, &QPushButton::clicked, qApp, &QApplication::quit);
+    fonts.keepOnlyChosen();
 
     // The window is the panel and nothing more: a larger one would confine
     // drags under window managers that keep windows on screen, and swallow

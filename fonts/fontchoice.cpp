@@ -4,8 +4,10 @@
 #include <fontconfig/fontconfig.h>
 
 #include <QHash>
+#include <QSet>
 
 #include <map>
+#include <utility>
 
 namespace {
 
@@ -117,8 +119,43 @@ struct FontChoice::Fonts
         return known->second;
     }
 
+    // The families to name for a text, or none where the request is to be
+    // left as it is.
+    QStringList standIns(const QFont &requested, const QString &text)
+    {
+        const QByteArray family = requested.family().toUtf8();
+        if (family.isEmpty() || installed(family))
+            return {};
+        // Qt takes the text's metrics, and every glyph it has, from the first
+        // font of the order.
+        const First &font = first(family, requested.style());
+        if (font.family.isEmpty())
+            return {};
+        const CharSet missing(FcCharSetCreate());
+        for (uint character : text.toUcs4()) {
+            if (!FcCharSetHasChar(font.characters.get(), character))
+                FcCharSetAddChar(missing.get(), character);
+        }
+        if (FcCharSetCount(missing.get()) == 0)
+            return {QString::fromUtf8(font.family)};
+        // The others from the family that fontconfig ranks first of those
+        // that hold them, in the order Qt sorts for that first font.
+        const Pattern request = standInRequest(font.family, requested.style());
+        FcPatternAddCharSet(request.get(), FC_CHARSET, missing.get());
+        const Pattern holding = bestMatch(request.get());
+        const QByteArray holder = familyOf(holding.get());
+        // Some glyph in no font: Qt draws it as it always has.
+        if (holder.isEmpty()
+            || FcCharSetSubtractCount(missing.get(), charSetOf(holding.get()).get()) != 0)
+            return {};
+        return {QString::fromUtf8(font.family), QString::fromUtf8(holder)};
+    }
+
     QHash<QByteArray, bool> installedFamilies;
     std::map<QByteArray, First> firstFamilies;
+    // The families named so far, and whether every text was given some.
+    QSet<QByteArray> chosen;
+    bool everyTextChosen = true;
 };
 
 #else
@@ -136,36 +173,41 @@ FontChoice::~FontChoice() = default;
 QStringList FontChoice::standIns(const QFont &requested, const QString &text)
 {
 #ifdef HAVE_FONTCONFIG
-    const QByteArray family = requested.family().toUtf8();
-    if (family.isEmpty() || fonts->installed(family))
-        return {};
-    // Qt takes the text's metrics, and every glyph it has, from the first
-    // font of the order.
-    const Fonts::First &first = fonts->first(family, requested.style());
-    if (first.family.isEmpty())
-        return {};
-    const CharSet missing(FcCharSetCreate());
-    for (uint character : text.toUcs4()) {
-        if (!FcCharSetHasChar(first.characters.get(), character))
-            FcCharSetAddChar(missing.get(), character);
-    }
-    if (FcCharSetCount(missing.get()) == 0)
-        return {QString::fromUtf8(first.family)};
-    // The others from the family that fontconfig ranks first of those that
-    // hold them, in the order Qt sorts for that first font.
-    const Pattern request = standInRequest(first.family, requested.style());
-    FcPatternAddCharSet(request.get(), FC_CHARSET, missing.get());
-    const Pattern holding = bestMatch(request.get());
-    const QByteArray holder = familyOf(holding.get());
-    // Some glyph in no font: Qt draws it as it always has.
-    if (holder.isEmpty()
-        || FcCharSetSubtractCount(missing.get(), charSetOf(holding.get()).get()) != 0)
-        return {};
-    return {QString::fromUtf8(first.family), QString::fromUtf8(holder)};
+    QStringList families = fonts->standIns(requested, text);
+    fonts->everyTextChosen = fonts->everyTextChosen && !families.isEmpty();
+    for (const QString &family : std::as_const(families))
+        fonts->chosen.insert(family.toUtf8());
+    return families;
 #else
     Q_UNUSED(requested)
     Q_UNUSED(text)
     return {};
+#endif
+}
+
+bool FontChoice::keepOnlyChosen()
+{
+#ifdef HAVE_FONTCONFIG
+    if (!fonts->everyTextChosen || fonts->chosen.isEmpty())
+        return false;
+    // Every font rejected but those of the families chosen.
+    QString selection = QStringLiteral("<?xml version=\"1.0\"?><fontconfig><selectfont>"
+                                       "<rejectfont><pattern/></rejectfont><acceptfont>");
+    for (const QByteArray &family : std::as_const(fonts->chosen))
+        selection += QStringLiteral("<pattern><patelt name=\"family\"><string>%1</string>"
+                                    "</patelt></pattern>")
+                             .arg(QString::fromUtf8(family).toHtmlEscaped());
+    selection += QStringLiteral("</acceptfont></selectfont></fontconfig>");
+    // The machine's own configuration, so that the fonts come from the same
+    // files and their glyphs are drawn by the same rules.
+    FcConfig *config = FcConfigCreate();
+    const bool narrowed = FcConfigParseAndLoad(config, nullptr, FcFalse)
+            && FcConfigParseAndLoadFromMemory(config, text(selection.toUtf8()), FcFalse)
+            && FcConfigBuildFonts(config) && FcConfigSetCurrent(config);
+    FcConfigDestroy(config);
+    return narrowed;
+#else
+    return false;
 #endif
 }
 

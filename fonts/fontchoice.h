@@ -33,6 +33,13 @@ public:
     // Only those families, or none where the request is left as it is.
     QStringList standIns(const QFont &requested, const QString &text);
 
+    // Once every text has been given its font: where each was given stand-ins
+    // holding all its glyphs, the process sees only their families from then
+    // on, so that Qt reads a handful of fonts instead of every installed one
+    // and matches among them alone, to the same faces. Has an effect only
+    // before Qt first loads a font. Returns whether it narrowed the fonts.
+    bool keepOnlyChosen();
+
 private:
     struct Fonts;
     std::unique_ptr<Fonts> fonts;

@@ -3,6 +3,7 @@
 
 #include "fonts/fontchoice.h"
 
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QGlyphRun>
 #include <QRawFont>
@@ -58,17 +59,33 @@ Layout layOut(const QFont &font, const QString &text)
     return result;
 }
 
-void panelTexts()
+struct PanelText
+{
+    const char *name;
+    QString family;
+    int points;
+    QString text;
+};
+
+const QList<PanelText> &panelTexts()
+{
+    static const QList<PanelText> texts {
+            {"cup", QStringLiteral("黑体"), 45, QStringLiteral("🥛")},
+            {"reset", QStringLiteral("黑体"), 20, QStringLiteral("〇")},
+            {"add", QStringLiteral("黑体"), 20, QStringLiteral("✚")},
+            {"quit", QStringLiteral("黑体"), 20, QStringLiteral("×")},
+            {"caption", QStringLiteral("微软雅黑"), 13, QStringLiteral("今天第0123456789杯水")},
+    };
+    return texts;
+}
+
+void panelTextRows()
 {
     QTest::addColumn<QString>("family");
     QTest::addColumn<int>("points");
     QTest::addColumn<QString>("text");
-    QTest::newRow("cup") << QStringLiteral("黑体") << 45 << QStringLiteral("🥛");
-    QTest::newRow("reset") << QStringLiteral("黑体") << 20 << QStringLiteral("〇");
-    QTest::newRow("add") << QStringLiteral("黑体") << 20 << QStringLiteral("✚");
-    QTest::newRow("quit") << QStringLiteral("黑体") << 20 << QStringLiteral("×");
-    QTest::newRow("caption") << QStringLiteral("微软雅黑") << 13
-                             << QStringLiteral("今天第0123456789杯水");
+    for (const PanelText &text : panelTexts())
+        QTest::newRow(text.name) << text.family << text.points << text.text;
 }
 
 } // namespace
@@ -79,10 +96,12 @@ class TestFontChoice : public QObject
 
 private slots:
     // The machine's fonts, which have neither Windows family.
-    void namesFontsHoldingEveryGlyph_data() { panelTexts(); }
+    void namesFontsHoldingEveryGlyph_data() { panelTextRows(); }
     void namesFontsHoldingEveryGlyph();
-    void drawsAsTheRequestedFamily_data() { panelTexts(); }
+    void drawsAsTheRequestedFamily_data() { panelTextRows(); }
     void drawsAsTheRequestedFamily();
+    // Alone in its process, before Qt loads a font.
+    void keepsOnlyTheChosenFonts();
     // tests/fonts/heiti.conf.
     void keepsAnInstalledFamily();
     void leavesTextThatNoFontHolds();
@@ -126,16 +145,62 @@ void TestFontChoice::drawsAsTheRequestedFamily()
     QCOMPARE(actual.width, expected.width);
 }
 
+// The panel's texts drawn from their stand-ins, every glyph found, with Qt
+// reading only the fonts of the families named.
+void TestFontChoice::keepsOnlyTheChosenFonts()
+{
+    FontChoice choice;
+    QSet<QString> named;
+    QList<QPair<QFont, QString>> texts;
+    for (const PanelText &text : panelTexts()) {
+        const QFont requested(text.family, text.points);
+        const QStringList standIns = choice.standIns(requested, text.text);
+        named.unite(QSet<QString>(standIns.cbegin(), standIns.cend()));
+        texts.append({choice.forText(requested, text.text), text.text});
+    }
+    QVERIFY(choice.keepOnlyChosen());
+#if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    const QStringList families = QFontDatabase::families();
+#else
+    const QStringList families = QFontDatabase().families();
+#endif
+    QVERIFY(!families.isEmpty());
+    // Qt lists some faces of a family by their own name ("DejaVu Sans
+    // Condensed" of "DejaVu Sans"), and its generic families always.
+    const QStringList generic {QStringLiteral("Sans Serif"), QStringLiteral("Serif"),
+                               QStringLiteral("Monospace")};
+    for (const QString &family : families)
+        QVERIFY2(generic.contains(family)
+                         || std::any_of(named.cbegin(), named.cend(),
+                                        [&family](const QString &name) {
+                                            return family.startsWith(name);
+                                        }),
+                 qPrintable(family));
+    for (const QString &family : named)
+        QVERIFY2(families.contains(family), qPrintable(family));
+    for (const auto &[font, text] : texts) {
+        const Layout layout = layOut(font, text);
+        QVERIFY2(!layout.missingGlyph, qPrintable(text));
+        for (const QString &family : layout.families)
+            QVERIFY2(font.families().contains(family), qPrintable(family));
+    }
+}
+
 void TestFontChoice::keepsAnInstalledFamily()
 {
     const QFont requested(QStringLiteral("黑体"), 20);
     const QString add = QStringLiteral("✚");
-    QCOMPARE(FontChoice().standIns(requested, add), QStringList());
-    const QFont chosen = FontChoice().forText(requested, add);
+    FontChoice choice;
+    // Another text given a stand-in first.
+    QVERIFY(!choice.standIns(QFont(QStringLiteral("微软雅黑"), 13), QStringLiteral("×")).isEmpty());
+    QCOMPARE(choice.standIns(requested, add), QStringList());
+    const QFont chosen = choice.forText(requested, add);
     QCOMPARE(chosen.family(), QStringLiteral("黑体"));
     const Layout layout = layOut(chosen, add);
     QVERIFY(!layout.missingGlyph);
     QCOMPARE(layout.families, QSet<QString> {QStringLiteral("黑体")});
+    // Qt's own fallback for what that family lacks stays whole: every font.
+    QVERIFY(!choice.keepOnlyChosen());
 }
 
 // No CJK font: the caption's characters stay as Qt draws them anyway.
@@ -143,8 +208,10 @@ void TestFontChoice::leavesTextThatNoFontHolds()
 {
     const QFont requested(QStringLiteral("微软雅黑"), 13);
     const QString caption = QStringLiteral("今天第3杯水");
-    QCOMPARE(FontChoice().standIns(requested, caption), QStringList());
-    QCOMPARE(FontChoice().forText(requested, caption), requested);
+    FontChoice choice;
+    QCOMPARE(choice.standIns(requested, caption), QStringList());
+    QCOMPARE(choice.forText(requested, caption), requested);
+    QVERIFY(!choice.keepOnlyChosen());
 }
 
 QTEST_MAIN(TestFontChoice)
