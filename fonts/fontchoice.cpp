@@ -23,6 +23,12 @@ struct CharSetDeleter
 };
 using CharSet = std::unique_ptr<FcCharSet, CharSetDeleter>;
 
+struct FontSetDeleter
+{
+    void operator()(FcFontSet *fonts) const { FcFontSetDestroy(fonts); }
+};
+using FontSet = std::unique_ptr<FcFontSet, FontSetDeleter>;
+
 const FcChar8 *text(const QByteArray &utf8)
 {
     return reinterpret_cast<const FcChar8 *>(utf8.constData());
@@ -119,6 +125,25 @@ struct FontChoice::Fonts
         return known->second;
     }
 
+    // Where Qt finds a glyph that a family lacks: in the first family of the
+    // order it sorts for that family that has it. Each order is sorted once.
+    QByteArray holderOf(const QByteArray &family, QFont::Style style, uint character)
+    {
+        FontSet &order = orders[family + '\n' + QByteArray::number(style)];
+        if (!order) {
+            const Pattern request = standInRequest(family, style);
+            FcResult result = FcResultNoMatch;
+            order.reset(FcFontSort(nullptr, request.get(), FcFalse, nullptr, &result));
+        }
+        for (int i = 0; order && i < order->nfont; ++i) {
+            FcCharSet *characters = nullptr;
+            if (FcPatternGetCharSet(order->fonts[i], FC_CHARSET, 0, &characters) == FcResultMatch
+                && FcCharSetHasChar(characters, character))
+                return familyOf(order->fonts[i]);
+        }
+        return {};
+    }
+
     // The families to name for a text, or none where the request is to be
     // left as it is.
     QStringList standIns(const QFont &requested, const QString &text)
@@ -131,28 +156,24 @@ struct FontChoice::Fonts
         const First &font = first(family, requested.style());
         if (font.family.isEmpty())
             return {};
-        const CharSet missing(FcCharSetCreate());
+        QStringList families {QString::fromUtf8(font.family)};
         for (uint character : text.toUcs4()) {
-            if (!FcCharSetHasChar(font.characters.get(), character))
-                FcCharSetAddChar(missing.get(), character);
+            if (FcCharSetHasChar(font.characters.get(), character))
+                continue;
+            const QString holder =
+                    QString::fromUtf8(holderOf(font.family, requested.style(), character));
+            // Some glyph in no font: Qt draws it as it always has.
+            if (holder.isEmpty())
+                return {};
+            if (!families.contains(holder))
+                families.append(holder);
         }
-        if (FcCharSetCount(missing.get()) == 0)
-            return {QString::fromUtf8(font.family)};
-        // The others from the family that fontconfig ranks first of those
-        // that hold them, in the order Qt sorts for that first font.
-        const Pattern request = standInRequest(font.family, requested.style());
-        FcPatternAddCharSet(request.get(), FC_CHARSET, missing.get());
-        const Pattern holding = bestMatch(request.get());
-        const QByteArray holder = familyOf(holding.get());
-        // Some glyph in no font: Qt draws it as it always has.
-        if (holder.isEmpty()
-            || FcCharSetSubtractCount(missing.get(), charSetOf(holding.get()).get()) != 0)
-            return {};
-        return {QString::fromUtf8(font.family), QString::fromUtf8(holder)};
+        return families;
     }
 
     QHash<QByteArray, bool> installedFamilies;
     std::map<QByteArray, First> firstFamilies;
+    std::map<QByteArray, FontSet> orders;
     // The families named so far, and whether every text was given some.
     QSet<QByteArray> chosen;
     bool everyTextChosen = true;
@@ -198,13 +219,11 @@ bool FontChoice::keepOnlyChosen()
                                     "</patelt></pattern>")
                              .arg(QString::fromUtf8(family).toHtmlEscaped());
     selection += QStringLiteral("</acceptfont></selectfont></fontconfig>");
-    // The machine's own configuration, so that the fonts come from the same
-    // files and their glyphs are drawn by the same rules.
-    FcConfig *config = FcConfigCreate();
-    const bool narrowed = FcConfigParseAndLoad(config, nullptr, FcFalse)
-            && FcConfigParseAndLoadFromMemory(config, text(selection.toUtf8()), FcFalse)
-            && FcConfigBuildFonts(config) && FcConfigSetCurrent(config);
-    FcConfigDestroy(config);
+    // The machine's configuration as it is, its rules for drawing glyphs
+    // kept: its fonts read anew from the same caches, with the selection.
+    FcConfig *config = FcConfigGetCurrent();
+    const bool narrowed = FcConfigParseAndLoadFromMemory(config, text(selection.toUtf8()), FcFalse)
+            && FcConfigBuildFonts(config);
     return narrowed;
 #else
     return false;
