@@ -210,12 +210,16 @@ def window_capture():
 def screenshot():
     """The workspace as a function (x, y) -> (r, g, b). KWin sets its
     compositing up anew when outputs change, and offers no screenshots
-    meanwhile: then this waits until it does again."""
+    meanwhile: then this waits until it does again. A screenshot under way
+    while an output goes KWin cancels, taking none: that one is taken
+    again."""
     if X11_DISPLAY:
         return window_capture()
     try:
         return capture()
     except GLib.Error as error:
+        if "ScreenShot2.Error.Cancelled" in str(error):
+            return capture()
         if "UnknownObject" not in str(error) or not wait_for(screenshots_offered, 30):
             raise
         return capture()
