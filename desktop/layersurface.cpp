@@ -1,5 +1,7 @@
 #include "layersurface.h"
 
+#include "placement.h"
+
 #include <LayerShellQt/window.h>
 #include <QGuiApplication>
 #include <QScreen>
@@ -125,14 +127,6 @@ wl_display *qtDisplay()
 #endif
 }
 
-// The panel whole on the output: a user must never lose a panel that has no
-// title bar to fetch it with.
-QPoint inside(const QRect &output, QPoint corner, QSize size)
-{
-    return {qBound(output.left(), corner.x(), output.right() + 1 - size.width()),
-            qBound(output.top(), corner.y(), output.bottom() + 1 - size.height())};
-}
-
 // An output in the compositor's logical pixels, as margins and positions
 // are. Qt keeps an output's top left corner as the compositor tells it and
 // divides its size by its own scale factor (QT_SCALE_FACTOR), by which it
@@ -151,23 +145,15 @@ QRect layout(qreal scale)
     return all;
 }
 
-// The output the point is on, or else the nearest: a pointer may be in a
-// corner of the layout that no output covers.
+// The output the point is on, or else the nearest.
 QScreen *outputNear(QPoint point, qreal scale)
 {
-    QScreen *nearest = QGuiApplication::primaryScreen();
-    qint64 best = -1;
-    for (QScreen *screen : QGuiApplication::screens()) {
-        const QRect area = ::area(screen, scale);
-        const QPoint gap(point.x() - qBound(area.left(), point.x(), area.right()),
-                         point.y() - qBound(area.top(), point.y(), area.bottom()));
-        const qint64 distance = qint64(gap.x()) * gap.x() + qint64(gap.y()) * gap.y();
-        if (best < 0 || distance < best) {
-            best = distance;
-            nearest = screen;
-        }
-    }
-    return nearest;
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    QList<QRect> areas;
+    for (const QScreen *screen : screens)
+        areas.append(area(screen, scale));
+    const int near = ::Placement::nearest(areas, point);
+    return near < 0 ? QGuiApplication::primaryScreen() : screens[near];
 }
 
 // The output at the layout's top left. Qt's primary screen on Wayland is
@@ -189,10 +175,7 @@ QScreen *firstOutput()
 
 QPoint LayerSurfaceMover::middle(QScreen *screen) const
 {
-    const QRect output = area(screen, scale);
-    const QSize panel = panelSize();
-    return output.topLeft()
-            + QPoint((output.width() - panel.width()) / 2, (output.height() - panel.height()) / 2);
+    return ::Placement::middle(area(screen, scale), panelSize());
 }
 
 QSize LayerSurfaceMover::panelSize() const
@@ -458,7 +441,7 @@ void LayerSurfaceMover::placeOn(QScreen *screen, QPoint corner)
 {
     if (!screen)
         return;
-    const QPoint whole = inside(area(screen, scale), corner, panelSize());
+    const QPoint whole = ::Placement::inside(area(screen, scale), corner, panelSize());
     if (screen == output) {
         commitMargins(whole);
         return;
@@ -496,7 +479,7 @@ bool LayerSurfaceMover::press(QWidget & /*window*/, QPoint at)
 // Where the drag puts the panel: within the layout, whatever arrives.
 QPoint LayerSurfaceMover::dragged() const
 {
-    return inside(layout(scale), drag.target(), panelSize());
+    return ::Placement::inside(layout(scale), drag.target(), panelSize());
 }
 
 // The panel follows the input as the compositor sends it, a frame at a

@@ -1,0 +1,27 @@
+#ifndef PLACEMENT_H
+#define PLACEMENT_H
+
+#include <QList>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+
+// Where a panel that places itself goes, over the outputs' rectangles in the
+// compositor's logical pixels: whole on one output, so that a panel with no
+// title bar to fetch it by is never lost.
+namespace Placement {
+
+// The corner moved as little as it takes for the panel to lie whole on the
+// output.
+QPoint inside(const QRect &output, QPoint corner, QSize size);
+
+// The output the point is on, or else the nearest: a pointer may be in a
+// part of the layout that no output covers. -1 without outputs.
+int nearest(const QList<QRect> &outputs, QPoint point);
+
+// The panel in the middle of the output.
+QPoint middle(const QRect &output, QSize size);
+
+} // namespace Placement
+
+#endif // PLACEMENT_H

@@ -1,0 +1,81 @@
+// Where a panel that places itself goes when a drag ends: whole on the output
+// the pointer is on, or the nearest one, over layouts with gaps.
+
+#include "desktop/placement.h"
+
+#include <QtTest>
+
+using Outputs = QList<QRect>;
+Q_DECLARE_METATYPE(Outputs)
+
+namespace {
+
+const QSize panel(225, 225);
+
+// A 1280 x 1024 output left of a taller 1920 x 1080 one: below the first,
+// from y 1024 to 1080, no output covers the layout.
+const Outputs unequal {{0, 0, 1280, 1024}, {1280, 0, 1920, 1080}};
+
+} // namespace
+
+class TestPlacement : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void released_data();
+    void released();
+    void middle();
+    void noOutputs();
+};
+
+void TestPlacement::released_data()
+{
+    QTest::addColumn<Outputs>("outputs");
+    QTest::addColumn<QPoint>("pointer");
+    QTest::addColumn<QPoint>("corner");
+    QTest::addColumn<QPoint>("placed");
+    QTest::newRow("whole on its output")
+            << unequal << QPoint(300, 300) << QPoint(200, 200) << QPoint(200, 200);
+    QTest::newRow("across the border, back whole on the pointer's output")
+            << unequal << QPoint(1300, 500) << QPoint(1200, 400) << QPoint(1280, 400);
+    QTest::newRow("past the layout's right edge")
+            << unequal << QPoint(3190, 500) << QPoint(3100, 400) << QPoint(2975, 400);
+    QTest::newRow("past the top left")
+            << unequal << QPoint(5, 5) << QPoint(-40, -30) << QPoint(0, 0);
+    QTest::newRow("in the gap below the shorter output, nearer it")
+            << unequal << QPoint(1200, 1060) << QPoint(1100, 950) << QPoint(1055, 799);
+    QTest::newRow("in the gap, nearer the taller output")
+            << unequal << QPoint(1270, 1070) << QPoint(1200, 900) << QPoint(1280, 855);
+    QTest::newRow("an output left of the origin")
+            << Outputs {{-1920, 0, 1920, 1080}, {0, 0, 1280, 1024}} << QPoint(-10, 500)
+            << QPoint(-100, 400) << QPoint(-225, 400);
+    QTest::newRow("outputs one above the other, offset")
+            << Outputs {{0, 0, 1280, 1024}, {500, 1024, 1920, 1080}} << QPoint(400, 1100)
+            << QPoint(300, 1000) << QPoint(300, 799);
+}
+
+// As a drag ends: the output nearest the pointer, then the panel whole on it.
+void TestPlacement::released()
+{
+    QFETCH(Outputs, outputs);
+    QFETCH(QPoint, pointer);
+    QFETCH(QPoint, corner);
+    QFETCH(QPoint, placed);
+    const int output = Placement::nearest(outputs, pointer);
+    QVERIFY(output >= 0);
+    QCOMPARE(Placement::inside(outputs[output], corner, panel), placed);
+}
+
+void TestPlacement::middle()
+{
+    QCOMPARE(Placement::middle(unequal[1], panel), QPoint(1280 + 847, 427));
+}
+
+void TestPlacement::noOutputs()
+{
+    QCOMPARE(Placement::nearest({}, QPoint(10, 10)), -1);
+}
+
+QTEST_GUILESS_MAIN(TestPlacement)
+#include "tst_placement.moc"
