@@ -5,6 +5,9 @@
 
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
+
 int main(int argc, char *argv[])
 {
     const Desktop::Kind desktop = Desktop::setUp();
@@ -13,5 +16,11 @@ int main(int argc, char *argv[])
     RoundProgress window;
     window.setMover(Desktop::prepare(desktop, window));
     window.show();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // Nothing is kept, so the process ends here and the window and the
+    // application go with it: Qt 6.8's teardown of a Wayland connection can
+    // wait for ever on its own event threads (seen under sway), which would
+    // leave a process without a window behind.
+    std::fflush(nullptr);
+    std::_Exit(status);
 }
