@@ -27,6 +27,24 @@ int nearest(const QList<QRect> &outputs, QPoint point)
     return found;
 }
 
+QPointF held(const QList<QRect> &outputs, QPointF from, QPointF to, qreal pixel)
+{
+    const auto on = [](const QRect &output, QPointF point) {
+        return point.x() >= output.left() && point.x() < output.right() + 1
+                && point.y() >= output.top() && point.y() < output.bottom() + 1;
+    };
+    for (const QRect &output : outputs) {
+        if (on(output, to))
+            return to;
+    }
+    const int current = nearest(outputs, from.toPoint());
+    if (current < 0)
+        return to;
+    const QRect &output = outputs[current];
+    return {qBound(qreal(output.left()), to.x(), output.right() + 1 - pixel),
+            qBound(qreal(output.top()), to.y(), output.bottom() + 1 - pixel)};
+}
+
 QPoint middle(const QRect &output, QSize size)
 {
     return output.topLeft()

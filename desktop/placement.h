@@ -3,6 +3,7 @@
 
 #include <QList>
 #include <QPoint>
+#include <QPointF>
 #include <QRect>
 #include <QSize>
 
@@ -21,6 +22,11 @@ int nearest(const QList<QRect> &outputs, QPoint point);
 
 // The panel in the middle of the output.
 QPoint middle(const QRect &output, QSize size);
+
+// Where a pointer at `from` that its device moves to `to` ends: compositors
+// keep it on the outputs, so motion that would take it off them holds it at
+// the edge of the output it is on, on its last pixel there (`pixel` wide).
+QPointF held(const QList<QRect> &outputs, QPointF from, QPointF to, qreal pixel = 1);
 
 } // namespace Placement
 

@@ -1,6 +1,9 @@
 #include "xwaylandmover.h"
 
+#include "placement.h"
+
 #include <QGuiApplication>
+#include <QScreen>
 #include <QWidget>
 
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
@@ -108,7 +111,7 @@ bool XwaylandMover::nativeEventFilter(const QByteArray &eventType, void *message
         return false;
     const auto *raw = static_cast<const xcb_input_raw_button_press_event_t *>(message);
     if (generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS && raw->detail == 1) {
-        way = QPointF();
+        motions.clear();
         rawMoves = 0;
     } else if (generic->event_type == XCB_INPUT_RAW_MOTION && givesMotion(raw->sourceid)) {
         const uint32_t *present = xcb_input_raw_button_press_valuator_mask(raw);
@@ -121,24 +124,33 @@ bool XwaylandMover::nativeEventFilter(const QByteArray &eventType, void *message
                 continue;
             (axis == 0 ? delta.rx() : delta.ry()) = toDouble(values[next++]);
         }
-        way += delta;
+        motions.append(delta);
         ++rawMoves;
     }
     return false;
 }
 
-bool XwaylandMover::press(QWidget &window, QPoint /*grab*/)
+bool XwaylandMover::press(QWidget &window, QPoint grab)
 {
     pressCorner = window.pos();
+    pressCursor = QPointF(pressCorner + grab);
+    cursor = pressCursor;
+    followed = 0;
     target = pressCorner;
     dragging = true;
     return true;
 }
 
 // The X server's motion is in device pixels; the window moves in Qt's.
-QPoint XwaylandMover::corner(const QWidget &window) const
+QPoint XwaylandMover::corner(const QWidget &window)
 {
-    return pressCorner + (way / window.devicePixelRatioF()).toPoint();
+    QList<QRect> screens;
+    for (const QScreen *screen : QGuiApplication::screens())
+        screens.append(screen->geometry());
+    const qreal ratio = window.devicePixelRatioF();
+    for (; followed < motions.size(); ++followed)
+        cursor = Placement::held(screens, cursor, cursor + motions[followed] / ratio, 1 / ratio);
+    return pressCorner + (cursor - pressCursor).toPoint();
 }
 
 // Positions alone (a tablet, a remote desktop's pointer, a finger) come as

@@ -5,6 +5,7 @@
 
 #include <QAbstractNativeEventFilter>
 #include <QHash>
+#include <QList>
 #include <QPointF>
 
 struct xcb_connection_t;
@@ -13,9 +14,11 @@ struct xcb_connection_t;
 // where it last drew it, so moves that come faster than frames would be
 // counted twice. The drag follows the pointer's own motion instead, which
 // Xwayland passes on as XInput 2 raw events from the compositor's relative
-// pointer: it does not depend on where the window was drawn. A device that
-// gives no motion of its own (a tablet, a remote desktop's pointer, a finger)
-// moves the panel once, at the release (moveBy()).
+// pointer: it does not depend on where the window was drawn. That motion goes
+// on where Mutter holds the pointer at the screens' outer edges, so it is
+// held there too. A device that gives no motion of its own (a tablet, a
+// remote desktop's pointer, a finger) moves the panel once, at the release
+// (moveBy()).
 class XwaylandMover : public PanelMover, public QAbstractNativeEventFilter
 {
 public:
@@ -33,13 +36,16 @@ public:
 #endif
 
 private:
-    QPoint corner(const QWidget &window) const;
+    QPoint corner(const QWidget &window);
     bool givesMotion(uint16_t device);
 
     xcb_connection_t *connection = nullptr;
     uint8_t inputOpcode = 0;
     QPoint pressCorner;
-    QPointF way; // the pointer's motion since the press
+    QPointF pressCursor;
+    QList<QPointF> motions; // the pointer's own motion since the press, in the X server's pixels
+    int followed = 0;       // of which the cursor has followed so many
+    QPointF cursor;         // where that motion has taken the pointer
     int rawMoves = 0;
     QHash<uint16_t, bool> relativeDevices;
     QPoint target; // where a drag by positions alone is to end

@@ -25,6 +25,8 @@ class TestPlacement : public QObject
 private slots:
     void released_data();
     void released();
+    void held_data();
+    void held();
     void middle();
     void noOutputs();
 };
@@ -65,6 +67,38 @@ void TestPlacement::released()
     const int output = Placement::nearest(outputs, pointer);
     QVERIFY(output >= 0);
     QCOMPARE(Placement::inside(outputs[output], corner, panel), placed);
+}
+
+// A pointer that its device moves on where the compositor holds it.
+void TestPlacement::held_data()
+{
+    QTest::addColumn<QPointF>("from");
+    QTest::addColumn<QPointF>("to");
+    QTest::addColumn<qreal>("pixel");
+    QTest::addColumn<QPointF>("at");
+    QTest::newRow("on an output") << QPointF(300, 300) << QPointF(340.5, 290) << 1.0
+                                  << QPointF(340.5, 290);
+    QTest::newRow("across the border")
+            << QPointF(1270, 500) << QPointF(1300, 500) << 1.0 << QPointF(1300, 500);
+    QTest::newRow("on into the right edge")
+            << QPointF(3100, 500) << QPointF(3400, 520) << 1.0 << QPointF(3199, 520);
+    QTest::newRow("held on the last of two device pixels")
+            << QPointF(3100, 500) << QPointF(3400, 520) << 0.5 << QPointF(3199.5, 520);
+    QTest::newRow("into the gap below the shorter output")
+            << QPointF(600, 1000) << QPointF(610, 1050) << 1.0 << QPointF(610, 1023);
+    QTest::newRow("along the taller output's bottom")
+            << QPointF(2000, 1070) << QPointF(1000, 1070) << 1.0 << QPointF(1280, 1070);
+    QTest::newRow("past the top left")
+            << QPointF(5, 5) << QPointF(-40, -30) << 1.0 << QPointF(0, 0);
+}
+
+void TestPlacement::held()
+{
+    QFETCH(QPointF, from);
+    QFETCH(QPointF, to);
+    QFETCH(qreal, pixel);
+    QFETCH(QPointF, at);
+    QCOMPARE(Placement::held(unequal, from, to, pixel), at);
 }
 
 void TestPlacement::middle()

@@ -19,7 +19,7 @@ import tempfile
 import gi
 
 from harness import panel as p
-from harness.above import panel_at, panel_stays_above
+from harness.above import burst, panel_at, panel_stays_above
 from harness.checks import check, exit_status, finish, wait_for
 from harness.children import Children
 from harness.drags import drag
@@ -74,7 +74,11 @@ class RemoteDesktop:
         bus.call("org.gnome.Mutter.RemoteDesktop", self.path, "org.gnome.Mutter.RemoteDesktop.Session",
                  "NotifyPointerMotionRelative", GLib.Variant("(dd)", way), None,
                  Gio.DBusCallFlags.NONE, -1, None, None, None)
-        self.x, self.y = x, y
+        # Mutter holds the pointer at the screen's edges.
+        self.x, self.y = max(0, min(x, WIDTH - 1)), max(0, min(y, HEIGHT - 1))
+
+    def where(self):
+        return self.x, self.y
 
     def button(self, pressed):
         self.session("NotifyPointerButton", GLib.Variant("(ib)", (BUTTON_LEFT, pressed)))
@@ -183,6 +187,26 @@ def pointers(process, corner, devices):
     check(status == 0, "a tap on × ends the program with status 0: %s" % status)
 
 
+def edge(corner):
+    """The mouse pushes the panel 300 pixels on into the screen's right
+    edge, which holds the pointer while the mouse's own motion goes on, and
+    brings it 800 back: the grabbed point comes back under the pointer. The
+    way goes down, clear of the notifications under the top bar. Returns
+    the panel's corner."""
+    beneath = screenshot()(WIDTH - 40, HEIGHT // 2)
+    start = p.on_screen(corner, p.BODY)
+    pointer.move_to(*start)
+    pointer.button(True)
+    burst(pointer, start, (WIDTH - 1 - start[0] + 300 * p.SCALE, 250 * p.SCALE), 40)
+    burst(pointer, pointer.where(), (-800 * p.SCALE, 0), 40)
+    pointer.button(False)
+    at = pointer.where()
+    corner = (at[0] - p.BODY[0] * p.SCALE, at[1] - p.BODY[1] * p.SCALE)
+    check(panel_at(screenshot, corner, beneath),
+          "pushed into the screen's edge and back, the grabbed point is under the pointer")
+    return corner
+
+
 pointer = RemoteDesktop()
 # GNOME starts in the overview; Escape leaves it for the desktop.
 pointer.key(KEY_ESCAPE)
@@ -208,7 +232,7 @@ with Children() as children:
         if mode == "pointers":
             pointers(process, found[:2], devices)
             finish()
-        panel_stays_above(process, *found[:2], pointer, screenshot,
+        panel_stays_above(process, *edge(found[:2]), pointer, screenshot,
                           lambda: (pointer.key(KEY_TAB), pointer.key(KEY_SPACE)),
                           drag=(400, 200), clear=(WIDTH - 80, HEIGHT - 100))
 
