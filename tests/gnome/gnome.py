@@ -191,13 +191,14 @@ def edge(corner):
     """The mouse pushes the panel 300 pixels on into the screen's right
     edge, which holds the pointer while the mouse's own motion goes on, and
     brings it 800 back: the grabbed point comes back under the pointer. The
-    way goes down, clear of the notifications under the top bar. Returns
-    the panel's corner."""
+    way ends halfway down, clear of the notifications under the top bar and
+    of the bottom edge. Returns the panel's corner."""
     beneath = screenshot()(WIDTH - 40, HEIGHT // 2)
     start = p.on_screen(corner, p.BODY)
     pointer.move_to(*start)
     pointer.button(True)
-    burst(pointer, start, (WIDTH - 1 - start[0] + 300 * p.SCALE, 250 * p.SCALE), 40)
+    down = (HEIGHT - p.SIZE * p.SCALE) // 2 - corner[1]
+    burst(pointer, start, (WIDTH - 1 - start[0] + 300 * p.SCALE, down), 40)
     burst(pointer, pointer.where(), (-800 * p.SCALE, 0), 40)
     pointer.button(False)
     at = pointer.where()
