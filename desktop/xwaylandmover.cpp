@@ -16,6 +16,7 @@
 #include <xcb/xinput.h>
 
 #include <cstdlib>
+#include <utility>
 
 namespace {
 
@@ -111,7 +112,7 @@ bool XwaylandMover::nativeEventFilter(const QByteArray &eventType, void *message
         return false;
     const auto *raw = static_cast<const xcb_input_raw_button_press_event_t *>(message);
     if (generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS && raw->detail == 1) {
-        motions.clear();
+        beforePress.clear();
         rawMoves = 0;
     } else if (generic->event_type == XCB_INPUT_RAW_MOTION && givesMotion(raw->sourceid)) {
         const uint32_t *present = xcb_input_raw_button_press_valuator_mask(raw);
@@ -124,8 +125,14 @@ bool XwaylandMover::nativeEventFilter(const QByteArray &eventType, void *message
                 continue;
             (axis == 0 ? delta.rx() : delta.ry()) = toDouble(values[next++]);
         }
-        motions.append(delta);
         ++rawMoves;
+        if (dragging) {
+            follow(delta);
+        } else {
+            beforePress.append(delta);
+            if (beforePress.size() > 256)
+                beforePress.removeFirst();
+        }
     }
     return false;
 }
@@ -135,21 +142,26 @@ bool XwaylandMover::press(QWidget &window, QPoint grab)
     pressCorner = window.pos();
     pressCursor = QPointF(pressCorner + grab);
     cursor = pressCursor;
-    followed = 0;
+    ratio = window.devicePixelRatioF();
+    for (const QPointF &motion : std::as_const(beforePress))
+        follow(motion);
+    beforePress.clear();
     target = pressCorner;
     dragging = true;
     return true;
 }
 
 // The X server's motion is in device pixels; the window moves in Qt's.
-QPoint XwaylandMover::corner(const QWidget &window)
+void XwaylandMover::follow(QPointF motion)
 {
     QList<QRect> screens;
     for (const QScreen *screen : QGuiApplication::screens())
         screens.append(screen->geometry());
-    const qreal ratio = window.devicePixelRatioF();
-    for (; followed < motions.size(); ++followed)
-        cursor = Placement::held(screens, cursor, cursor + motions[followed] / ratio, 1 / ratio);
+    cursor = Placement::held(screens, cursor, cursor + motion / ratio, 1 / ratio);
+}
+
+QPoint XwaylandMover::corner() const
+{
     return pressCorner + (cursor - pressCursor).toPoint();
 }
 
@@ -162,7 +174,7 @@ QPoint XwaylandMover::corner(const QWidget &window)
 void XwaylandMover::moveBy(QWidget &window, QPoint offset)
 {
     if (rawMoves)
-        window.move(corner(window));
+        window.move(corner());
     else
         target = window.pos() + offset;
 }
@@ -171,6 +183,6 @@ void XwaylandMover::moveBy(QWidget &window, QPoint offset)
 void XwaylandMover::release(QWidget &window)
 {
     if (dragging)
-        window.move(rawMoves ? corner(window) : target);
+        window.move(rawMoves ? corner() : target);
     dragging = false;
 }

@@ -36,16 +36,19 @@ public:
 #endif
 
 private:
-    QPoint corner(const QWidget &window);
+    QPoint corner() const;
+    void follow(QPointF motion);
     bool givesMotion(uint16_t device);
 
     xcb_connection_t *connection = nullptr;
     uint8_t inputOpcode = 0;
     QPoint pressCorner;
     QPointF pressCursor;
-    QList<QPointF> motions; // the pointer's own motion since the press, in the X server's pixels
-    int followed = 0;       // of which the cursor has followed so many
-    QPointF cursor;         // where that motion has taken the pointer
+    QPointF cursor;  // where the pointer's own motion has taken it since the press
+    qreal ratio = 1; // the X server's pixels per Qt's
+    // The motion between the X server's press and Qt's, in the X server's
+    // pixels: a few events, unless the press was on another window.
+    QList<QPointF> beforePress;
     int rawMoves = 0;
     QHash<uint16_t, bool> relativeDevices;
     QPoint target; // where a drag by positions alone is to end
