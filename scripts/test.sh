@@ -11,7 +11,7 @@
 #   with Qt 6;
 # - then for Windows, cross-built with MinGW-w64 against a Qt built here once
 #   per machine (packaging/windows/build-qt.sh, in the background from the
-#   start: about 35 minutes of both cores the first time): the installer and
+#   start: about 24 minutes of both cores the first time): the installer and
 #   the zip, the unit tests under Wine, and the installer's and the installed
 #   program's desktop tests under Wine (label wine, in the Qt 5 build).
 # Each stage prints its start and the minutes since the command began.
