@@ -1,16 +1,29 @@
 #include "dragtracker.h"
 
+#include <chrono>
 #include <utility>
+
+qint64 DragTracker::steadyClock()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+DragTracker::DragTracker(Clock clock)
+    : now(std::move(clock))
+{ }
 
 void DragTracker::placedAt(QPoint corner)
 {
     applied = corner;
     pending.clear();
+    lastPlaced = now();
 }
 
 void DragTracker::committed(QPoint corner)
 {
     pending.append(corner);
+    lastPlaced = now();
 }
 
 void DragTracker::confirmed()
@@ -37,6 +50,8 @@ void DragTracker::pointerFrame()
         // it; one that only jumps (a tablet, a remote desktop) sends none.
         if (!frameMotion.isNull())
             pointerGivesMotion = true;
+        if (framePosition || !frameMotion.isNull())
+            lastInput = now();
         if (!framePosition)
             ; // held while the device moved on: the grabbed point stays
         else if (!pointerGivesMotion)
@@ -83,8 +98,10 @@ void DragTracker::touchDown(int id, QPointF inSurface)
 
 void DragTracker::touchMotion(int id, QPointF inSurface)
 {
-    if (id == finger && input == Input::Finger && !let)
+    if (id == finger && input == Input::Finger && !let) {
         at = againstConfirmed(inSurface);
+        lastInput = now();
+    }
 }
 
 void DragTracker::touchUp(int id)
@@ -106,12 +123,15 @@ void DragTracker::qtPressed(QPointF inSurface)
     if (input == Input::None)
         begin(Input::Qt, againstConfirmed(inSurface));
     started = true;
+    lastPlaced = lastInput = now();
 }
 
 void DragTracker::qtMoved(QPointF inSurface)
 {
-    if (input == Input::Qt)
+    if (input == Input::Qt) {
         at = againstConfirmed(inSurface);
+        lastInput = now();
+    }
 }
 
 void DragTracker::qtReleased()
@@ -156,6 +176,18 @@ QPointF DragTracker::agreeingWith(QPointF motion, QPointF inSurface) const
         consider(placement);
     consider(applied);
     return best;
+}
+
+DragTracker::Follow DragTracker::follow() const
+{
+    if (!following() || !settled())
+        return Follow::Not;
+    if (!byPositionsAlone())
+        return Follow::Now;
+    const qint64 t = now();
+    if (t - lastInput >= pauseLength || t - lastPlaced >= followEvery)
+        return Follow::Now;
+    return Follow::AtPause;
 }
 
 QPoint DragTracker::target() const

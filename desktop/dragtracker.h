@@ -4,6 +4,9 @@
 #include <QList>
 #include <QPoint>
 #include <QPointF>
+#include <QtGlobal>
+
+#include <functional>
 
 // The rules of a drag of a panel that places itself (a layer surface): where
 // the grabbed point is, from what the compositor tells, and where the panel
@@ -27,6 +30,11 @@
 class DragTracker
 {
 public:
+    // Milliseconds from any start: the steady clock, or a test's.
+    using Clock = std::function<qint64()>;
+    static qint64 steadyClock();
+    explicit DragTracker(Clock clock = steadyClock);
+
     // What drags the panel.
     enum class Input {
         None,    // no drag
@@ -74,6 +82,16 @@ public:
     // placement that may be under way: such a drag moves the panel when
     // they pause, rather than at every frame.
     bool byPositionsAlone() const { return input != Input::Pointer || !pointerGivesMotion; }
+    // Whether the panel is to be placed at target() now. It follows while
+    // the drag goes on and every placement is confirmed: motion of the
+    // pointer's own at every frame; positions alone once they pause, and
+    // meanwhile every so often, so the last one before a release comes
+    // with no placement under way. AtPause: ask again after pauseLength.
+    enum class Follow { Not, Now, AtPause };
+    Follow follow() const;
+    static constexpr int pauseLength = 20;  // ms
+    static constexpr int followEvery = 100; // ms
+
     // Where the grabbed point is, in the layout.
     QPointF cursor() const { return at; }
     // Where the panel's corner is to be.
@@ -83,6 +101,10 @@ private:
     void begin(Input by, QPointF layoutAt);
     QPointF againstConfirmed(QPointF inSurface) const { return QPointF(applied) + inSurface; }
     QPointF agreeingWith(QPointF motion, QPointF inSurface) const;
+
+    Clock now;
+    qint64 lastPlaced = 0; // when a placement was last made, or the drag began
+    qint64 lastInput = 0;  // when the drag's input last told of it
 
     QPoint applied;
     QList<QPoint> pending;

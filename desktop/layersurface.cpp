@@ -190,8 +190,10 @@ LayerSurfaceMover::LayerSurfaceMover(QWidget &window, qreal qtScale)
     window.winId();
     layer = LayerShellQt::Window::get(window.windowHandle());
     pause.setSingleShot(true);
-    pause.setInterval(pauseLength);
-    connect(&pause, &QTimer::timeout, this, &LayerSurfaceMover::followNow);
+    // Never early, so that the pause has passed when it is asked again.
+    pause.setTimerType(Qt::PreciseTimer);
+    pause.setInterval(DragTracker::pauseLength);
+    connect(&pause, &QTimer::timeout, this, &LayerSurfaceMover::follow);
     layer->setLayer(LayerShellQt::Window::LayerTop);
     layer->setKeyboardInteractivity(LayerShellQt::Window::KeyboardInteractivityOnDemand);
     layer->setScope(QStringLiteral("water-counter"));
@@ -423,7 +425,6 @@ void LayerSurfaceMover::commitMargins(QPoint corner)
         return;
     const QPoint margin = corner - output->geometry().topLeft();
     layer->setMargins(QMargins(margin.x(), margin.y(), 0, 0));
-    sinceCommit.start();
     pause.stop();
     // Not met by the pointer or a finger yet (a pen's drag of a panel
     // just placed): Qt's next frame commits the margins.
@@ -472,7 +473,6 @@ bool LayerSurfaceMover::press(QWidget & /*window*/, QPoint at)
 {
     grab = at;
     drag.qtPressed(QPointF(at));
-    sinceCommit.start();
     return true;
 }
 
@@ -483,29 +483,26 @@ QPoint LayerSurfaceMover::dragged() const
 }
 
 // The panel follows the input as the compositor sends it, a frame at a
-// time, once the last placement is confirmed: Qt passes on no move whose
-// position in the panel is the last one's, and that is every move of a
-// panel that keeps up with the pointer. While dragging, the panel stays the
-// surface of the output it started on, even partly beyond it.
-//
-// Positions alone may still come against the placement before the last one
-// (see Placement), with nothing to tell them by: such a drag moves the panel
-// when the input pauses, and while it goes on only every so often, so the
-// last position before a release comes with no placement under way.
+// time, once the last placement is confirmed (see DragTracker::follow()):
+// Qt passes on no move whose position in the panel is the last one's, and
+// that is every move of a panel that keeps up with the pointer. While
+// dragging, the panel stays the surface of the output it started on, even
+// partly beyond it.
 void LayerSurfaceMover::follow()
 {
-    if (!drag.following() || !output || !pending.isEmpty())
+    if (!output)
         return;
-    if (!drag.byPositionsAlone() || sinceCommit.hasExpired(followEvery))
-        followNow();
-    else if (dragged() != placement())
-        pause.start();
-}
-
-void LayerSurfaceMover::followNow()
-{
-    if (drag.following() && output && pending.isEmpty())
+    switch (drag.follow()) {
+    case DragTracker::Follow::Now:
         commitMargins(dragged());
+        break;
+    case DragTracker::Follow::AtPause:
+        if (dragged() != placement())
+            pause.start();
+        break;
+    case DragTracker::Follow::Not:
+        break;
+    }
 }
 
 // Qt's own positions, which count where nothing else told of the press.

@@ -4,7 +4,6 @@
 #include "dragtracker.h"
 #include "panelmover.h"
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QSize>
@@ -66,7 +65,6 @@ private:
     QPoint middle(QScreen *screen) const;
     QSize panelSize() const; // in the compositor's pixels
     QPoint dragged() const;
-    void followNow();
     void endDrag();
     void commitMargins(QPoint corner);
     wl_callback *roundTrip();
@@ -94,12 +92,7 @@ private:
         int tripsLeft;
     };
     QList<Placement> pending;
-    // A drag by positions alone moves the panel once they pause, and this
-    // often while they go on.
-    static constexpr int pauseLength = 20;  // ms
-    static constexpr int followEvery = 100; // ms
-    QTimer pause;
-    QElapsedTimer sinceCommit;
+    QTimer pause;           // a drag by positions alone asks again once they pause
     bool framed = false;    // the seat ends each pointer event with a frame
     bool replacing = false; // hidden and shown again on another output
     QSize renewing;         // the panel's size while it is shown a row taller

@@ -8,33 +8,120 @@
 #include <QtTest>
 
 #include <cmath>
-#include <optional>
 
 namespace {
 
-const QPoint corner(500, 300); // where the compositor has the panel
-const QPointF grab(112, 100);  // the press, in the panel
+const QPointF grab(112, 100); // the press, in the panel
 
-// One frame of the compositor's pointer: its motion, and its position in
-// the surface where it sent one.
-void frame(DragTracker &drag, QPointF motion, std::optional<QPointF> inSurface)
+QPointF point(const QString &text)
 {
-    if (!motion.isNull())
-        drag.pointerMotion(motion);
-    if (inSurface)
-        drag.pointerAt(*inSurface);
-    drag.pointerFrame();
+    const QStringList xy = text.split(QLatin1Char(','));
+    Q_ASSERT(xy.size() == 2);
+    return {xy.at(0).toDouble(), xy.at(1).toDouble()};
 }
 
-// A mouse pressed on the panel's body and handed to the panel by Qt.
-DragTracker mouseDrag()
+// Plays a row's steps, separated by ";", on a tracker whose panel is placed
+// at (500, 300) at the clock's 0. Positions in the surface, placements and
+// targets in the layout, all in logical pixels:
+//   at X,Y              the pointer's position, in a frame of its own
+//   move DX,DY to X,Y   its motion and its position, in one frame
+//   move DX,DY held     motion and no position (an edge holds the pointer)
+//   motion DX,DY / pos X,Y / frame   the same, a part at a time
+//   press, release      the pointer's left button
+//   down N X,Y / touch N X,Y / up N  a touch point
+//   qt-press X,Y / qt-move X,Y / qt-release   the panel's handlers
+//   commit X,Y, confirm  a placement made, and taken by the compositor
+//   cancel              an output gone, a touch taken back
+//   wait MS             the clock goes on
+// A step ending in "xN" is made N times. What is checked:
+//   target X,Y          where the panel's corner is to go
+//   state following | let-go | idle   dragging (and the button down), or not
+//   by pointer | finger | qt | none   what drags it
+//   follow now | pause | not          DragTracker::follow()
+QString play(const QString &script)
 {
-    DragTracker drag;
-    drag.placedAt(corner);
-    frame(drag, {}, grab);
-    drag.pointerPressed();
-    drag.qtPressed(grab);
-    return drag;
+    qint64 clock = 0;
+    DragTracker drag([&clock] { return clock; });
+    drag.placedAt({500, 300});
+    const QStringList steps = script.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const QString &text : steps) {
+        QStringList w = text.simplified().split(QLatin1Char(' '));
+        int times = 1;
+        if (w.size() > 1 && w.last().startsWith(QLatin1Char('x'))) {
+            times = w.takeLast().mid(1).toInt();
+        }
+        const QString &verb = w.at(0);
+        const auto arg = [&w](int i) { return w.value(i); };
+        const auto failed = [&text](const QString &got) {
+            return QStringLiteral("at \"%1\": %2").arg(text.simplified(), got);
+        };
+        for (int i = 0; i < times; ++i) {
+            if (verb == QLatin1String("at")) {
+                drag.pointerAt(point(arg(1)));
+                drag.pointerFrame();
+            } else if (verb == QLatin1String("move")) {
+                drag.pointerMotion(point(arg(1)));
+                if (arg(2) == QLatin1String("to"))
+                    drag.pointerAt(point(arg(3)));
+                drag.pointerFrame();
+            } else if (verb == QLatin1String("motion")) {
+                drag.pointerMotion(point(arg(1)));
+            } else if (verb == QLatin1String("pos")) {
+                drag.pointerAt(point(arg(1)));
+            } else if (verb == QLatin1String("frame")) {
+                drag.pointerFrame();
+            } else if (verb == QLatin1String("press")) {
+                drag.pointerPressed();
+            } else if (verb == QLatin1String("release")) {
+                drag.pointerReleased();
+            } else if (verb == QLatin1String("down")) {
+                drag.touchDown(arg(1).toInt(), point(arg(2)));
+            } else if (verb == QLatin1String("touch")) {
+                drag.touchMotion(arg(1).toInt(), point(arg(2)));
+            } else if (verb == QLatin1String("up")) {
+                drag.touchUp(arg(1).toInt());
+            } else if (verb == QLatin1String("qt-press")) {
+                drag.qtPressed(point(arg(1)));
+            } else if (verb == QLatin1String("qt-move")) {
+                drag.qtMoved(point(arg(1)));
+            } else if (verb == QLatin1String("qt-release")) {
+                drag.qtReleased();
+            } else if (verb == QLatin1String("commit")) {
+                drag.committed(point(arg(1)).toPoint());
+            } else if (verb == QLatin1String("confirm")) {
+                drag.confirmed();
+            } else if (verb == QLatin1String("cancel")) {
+                drag.cancel();
+            } else if (verb == QLatin1String("wait")) {
+                clock += arg(1).toInt();
+            } else if (verb == QLatin1String("target")) {
+                const QPoint want = point(arg(1)).toPoint();
+                if (drag.target() != want)
+                    return failed(QStringLiteral("the target is (%1, %2)")
+                                          .arg(drag.target().x())
+                                          .arg(drag.target().y()));
+            } else if (verb == QLatin1String("state")) {
+                const QString got = drag.following() ? QStringLiteral("following")
+                        : drag.dragging()            ? QStringLiteral("let-go")
+                                                     : QStringLiteral("idle");
+                if (got != arg(1))
+                    return failed(got);
+            } else if (verb == QLatin1String("by")) {
+                static const char *const names[] = {"none", "pointer", "finger", "qt"};
+                const QString got = QLatin1String(names[int(drag.draggedBy())]);
+                if (got != arg(1))
+                    return failed(QStringLiteral("dragged by ") + got);
+            } else if (verb == QLatin1String("follow")) {
+                static const char *const names[] = {"not", "now", "pause"};
+                const QString got = QLatin1String(names[int(drag.follow())]);
+                if (got != arg(1))
+                    return failed(QStringLiteral("follows ") + got);
+            } else {
+                return failed(QStringLiteral("no such step"));
+            }
+        }
+    }
+    return {};
 }
 
 // A compositor as a mouse drag meets it: the pointer held at the layout's
@@ -135,108 +222,134 @@ class TestDragTracker : public QObject
     Q_OBJECT
 
 private slots:
-    void mouseFollowsItsPositions();
-    void heldPointerMovesNothing_data();
-    void heldPointerMovesNothing();
-    void motionFollowsBetweenConfirmations();
+    void rules_data();
+    void rules();
     void underThePointerAllAlong_data();
     void underThePointerAllAlong();
-    void positionsAloneComeAgainstTheConfirmedPlacement();
-    void finger();
-    void penThroughQt();
-    void pressOnAButtonStartsNoDrag();
-    void burstBeforeQtPresses();
-    void cancelEndsTheDrag();
 };
 
-void TestDragTracker::mouseFollowsItsPositions()
+// A mouse pressed on the panel's body at (112, 100), handed on by Qt.
+#define MOUSE "at 112,100; press; qt-press 112,100; "
+
+void TestDragTracker::rules_data()
 {
-    DragTracker drag = mouseDrag();
-    QVERIFY(drag.dragging());
-    QCOMPARE(drag.draggedBy(), DragTracker::Input::Pointer);
-    QCOMPARE(drag.target(), corner);
-    frame(drag, {30, -40}, grab + QPointF(30, -40));
-    QCOMPARE(drag.target(), corner + QPoint(30, -40));
-    QVERIFY(!drag.byPositionsAlone());
-    // The panel placed there and confirmed: positions come against it.
-    drag.committed(corner + QPoint(30, -40));
-    drag.confirmed();
-    frame(drag, {5, 5}, grab + QPointF(5, 5));
-    QCOMPARE(drag.target(), corner + QPoint(35, -35));
-    // Let go with a last move; Qt hands the release on only after the
-    // pointer went on to × and clicked it.
-    drag.pointerMotion({2, 0});
-    drag.pointerAt(grab + QPointF(7, 5));
-    drag.pointerReleased();
-    drag.pointerFrame();
-    QVERIFY(drag.dragging());
-    QVERIFY(!drag.following());
-    frame(drag, {150, -20}, grab + QPointF(157, -15));
-    drag.pointerPressed();
-    drag.pointerReleased();
-    QCOMPARE(drag.target(), corner + QPoint(37, -35));
-    drag.qtReleased();
-    QVERIFY(!drag.dragging());
-    // The panel is placed a little beyond the pointer, which stays on ×;
-    // KWin sends no new position for that.
-    drag.committed(corner + QPoint(197, -45));
-    drag.confirmed();
-    drag.pointerPressed();
-    drag.qtPressed(grab);
-    frame(drag, {1, 1}, grab + QPointF(-9, -9));
-    QCOMPARE(drag.target(), corner + QPoint(198, -44));
+    QTest::addColumn<QString>("script");
+
+    // The mouse.
+    QTest::newRow("mouse: follows its positions")
+            << MOUSE "state following; by pointer; target 500,300;"
+                     "move 30,-40 to 142,60; target 530,260;"
+                     // Placed there: positions come against it.
+                     "commit 530,260; confirm; move 5,5 to 117,105; target 535,265";
+    QTest::newRow("mouse: the release's own motion counts, what Qt hands on after it not")
+            << MOUSE "move 37,-35 to 149,65; commit 537,265; confirm;"
+                     "motion 2,0; pos 114,100; release; frame; state let-go; target 539,265;"
+                     // Qt hands the release on only after the pointer went
+                     // on to × and clicked it.
+                     "move 150,-20 to 264,80; press; release; target 539,265;"
+                     "qt-release; state idle";
+    QTest::newRow("mouse: the next drag starts where the pointer was last told to be")
+            << MOUSE "move 30,0 to 142,100; release; qt-release;"
+                     // Placed beyond the pointer, which stays: KWin sends no
+                     // new position for that.
+                     "commit 600,300; confirm; press; qt-press 42,100;"
+                     "move 1,1 to 43,101; target 601,301";
+    QTest::newRow("mouse: held by the barrier, settled")
+            << MOUSE "move 20,0 to 132,100; commit 520,300; confirm;"
+                     "move 1,0 held x100; target 520,300;"
+                     // Let go by the barrier, the pointer moves on from
+                     // where it was held.
+                     "move 7,0 to 119,100; target 527,300";
+    QTest::newRow("mouse: held by the barrier, a placement under way")
+            << MOUSE "move 20,0 to 132,100; commit 520,300;"
+                     "move 1,0 held x100; target 520,300;"
+                     "confirm; move 7,0 to 119,100; target 527,300";
+    QTest::newRow("mouse: pushed into the layout's edge, the position is the truth")
+            << MOUSE "move 10,0 to 122,100; commit 510,300; confirm;"
+                     // The pointer stopped at the edge after 3 of its 8
+                     // pixels, then is held.
+                     "move 8,0 to 115,100; target 513,300; move 300,0 held; target 513,300;"
+                     "move -800,0 to -685,100; target -287,300";
+    // Between a commit and its confirmation a position may come against the
+    // old placement or the new one: the pointer's own motion tells which.
+    QTest::newRow("mouse: a position against the new placement before it is confirmed")
+            << MOUSE "move 10,0 to 122,100; commit 510,300;"
+                     // sway moves the surface at once and sends where the
+                     // pointer now is in it, with no motion of its own.
+                     "at 112,100; target 510,300; move 6,2 to 118,102; target 516,302";
+    QTest::newRow("mouse: positions against the old placement before it is confirmed")
+            << MOUSE "move 10,0 to 122,100; commit 510,300;"
+                     "move 6,2 to 128,102; move 4,0 to 132,102; target 520,302;"
+                     "confirm; move 1,0 to 123,102; target 521,302";
+    QTest::newRow("mouse: input after a confirmation still against the older placement")
+            << MOUSE "move 10,0 to 122,100; commit 510,300; move 10,0 to 132,100;"
+                     "commit 520,300; confirm; move 3,0 to 135,100; target 523,300;"
+                     "move 3,0 to 128,100; target 526,300;"
+                     "confirm; move 1,0 to 119,100; target 527,300";
+    QTest::newRow("mouse: press on a button starts no drag")
+            << "at 27,192; press; state idle; move 40,0 to 67,192; release; state idle;"
+               // A pen's press later starts from where the pen is.
+               "qt-press 112,100; by qt; target 500,300";
+    QTest::newRow("mouse: press, moves and release before Qt hands on the press")
+            << "at 112,100; press; move 200,100 to 312,200; release;"
+               "qt-press 112,100; qt-move 312,200; target 700,400";
+
+    // Pointers that give positions and no motion: a tablet, a remote
+    // desktop, a finger, a pen through Qt.
+    QTest::newRow("tablet: positions against the confirmed placement")
+            << MOUSE "at 162,110; target 550,310; commit 550,310; at 192,110; target 580,310;"
+                     "confirm; at 152,100; target 590,310";
+    QTest::newRow("finger: the first one down drags")
+            << "down 3 112,100; down 4 172,160; qt-press 112,100; by finger; state following;"
+               "touch 4 22,100; touch 3 137,135;"
+               // The mouse resting elsewhere takes no part.
+               "move 9,9 to 1,1; target 525,335; up 3; state let-go; qt-release; state idle";
+    QTest::newRow("pen: a Qt press without a press of the pointer")
+            << "at 20,200; qt-press 112,100; state following; by qt;"
+               "qt-move 42,145; target 430,345; commit 430,345; confirm;"
+               "qt-move 107,100; target 425,345; qt-release; state idle";
+
+    // Ended from outside.
+    QTest::newRow("output removed mid-drag")
+            << MOUSE "move 10,10 to 122,110; cancel; state idle; by none;"
+                     // The button still down moves nothing.
+                     "move 50,0 to 172,110; state idle; follow not;"
+                     "release; qt-release; state idle;"
+                     // The next press is a drag of its own.
+                     "at 112,100; press; qt-press 112,100; by pointer; target 500,300";
+    QTest::newRow("touch cancelled")
+            << "down 3 112,100; qt-press 112,100; touch 3 140,100; target 528,300;"
+               // The compositor sends nothing more of the touch taken back.
+               "cancel; state idle; touch 3 200,100; state idle; qt-release;"
+               "down 5 112,100; qt-press 112,100; by finger; touch 5 122,100; target 510,300";
+
+    // When the panel follows.
+    QTest::newRow("mouse: placed at every frame, once the last placement is confirmed")
+            << MOUSE "move 1,0 to 113,100; follow now; commit 501,300; follow not;"
+                     "move 1,0 to 114,100; follow not; confirm; follow now;"
+                     "commit 502,300; confirm; move 1,0 to 113,100; follow now;"
+                     "release; follow not";
+    QTest::newRow("tablet: placed when the positions pause")
+            << MOUSE "at 113,100; follow pause; wait 19; follow pause; wait 1; follow now;"
+                     "commit 501,300; confirm; at 114,100; follow pause; wait 20; follow now";
+    QTest::newRow("tablet: placed every 100 ms while the positions go on")
+            << MOUSE "wait 19; at 113,100; follow pause; wait 19; at 114,100; follow pause;"
+                     "wait 19; at 115,100; wait 19; at 116,100; wait 19; at 117,100;"
+                     "follow pause; wait 19; at 118,100; follow now; target 506,300;"
+                     "commit 506,300; confirm; wait 19; at 113,100; follow pause";
+    QTest::newRow("finger: placed when it pauses")
+            << "down 3 112,100; qt-press 112,100; touch 3 130,100; follow pause;"
+               "wait 20; follow now; up 3; follow not";
+    QTest::newRow("pen: placed when it pauses")
+            << "qt-press 112,100; qt-move 130,100; follow pause; wait 20; follow now;"
+               "commit 518,300; follow not";
 }
 
-// The device goes on while the pointer stays: an edge barrier between two
-// outputs holds it for 100 pixels, the layout's edge for good. The
-// compositor then sends motion but no position.
-void TestDragTracker::heldPointerMovesNothing_data()
+void TestDragTracker::rules()
 {
-    QTest::addColumn<bool>("underWay"); // a placement not yet confirmed
-    QTest::newRow("settled") << false;
-    QTest::newRow("a placement under way") << true;
-}
-
-void TestDragTracker::heldPointerMovesNothing()
-{
-    QFETCH(bool, underWay);
-    DragTracker drag = mouseDrag();
-    frame(drag, {20, 0}, grab + QPointF(20, 0));
-    drag.committed(corner + QPoint(20, 0));
-    if (!underWay)
-        drag.confirmed();
-    for (int i = 0; i < 100; ++i)
-        frame(drag, {1, 0}, std::nullopt);
-    QCOMPARE(drag.target(), corner + QPoint(20, 0));
-    // Let go by the barrier, the pointer moves on from where it was held.
-    drag.confirmed();
-    frame(drag, {7, 0}, grab + QPointF(7, 0));
-    QCOMPARE(drag.target(), corner + QPoint(27, 0));
-}
-
-// Between a commit and its confirmation a position may come against the old
-// placement or the new one: the pointer's own motion tells how far it went.
-void TestDragTracker::motionFollowsBetweenConfirmations()
-{
-    DragTracker drag = mouseDrag();
-    frame(drag, {10, 0}, grab + QPointF(10, 0));
-    drag.committed(corner + QPoint(10, 0));
-    // Against the new placement already (sway moves the surface at once and
-    // sends where the pointer now is in it), with no motion of its own.
-    frame(drag, {}, grab);
-    QCOMPARE(drag.target(), corner + QPoint(10, 0));
-    // Against the old placement.
-    frame(drag, {6, 2}, grab + QPointF(16, 2));
-    frame(drag, {4, 0}, grab + QPointF(20, 2));
-    QCOMPARE(drag.target(), corner + QPoint(20, 2));
-    QVERIFY(!drag.settled());
-    drag.confirmed();
-    QVERIFY(drag.settled());
-    QCOMPARE(drag.confirmedCorner(), corner + QPoint(10, 0));
-    // Settled, a position is the truth, whatever the motion says: the
-    // pointer stopped at the layout's edge after 3 of its 8 pixels.
-    frame(drag, {8, 0}, grab + QPointF(13, 2));
-    QCOMPARE(drag.target(), corner + QPoint(23, 2));
+    QFETCH(QString, script);
+    const QString failure = play(script);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 // The grabbed point stays under the pointer at every frame of a mouse drag:
@@ -294,111 +407,6 @@ void TestDragTracker::underThePointerAllAlong()
                                 .arg(off.y())));
         }
     }
-}
-
-// A tablet or a remote desktop's pointer gives positions and no motion.
-void TestDragTracker::positionsAloneComeAgainstTheConfirmedPlacement()
-{
-    DragTracker drag = mouseDrag();
-    frame(drag, {}, grab + QPointF(50, 10));
-    QVERIFY(drag.byPositionsAlone());
-    QCOMPARE(drag.target(), corner + QPoint(50, 10));
-    drag.committed(corner + QPoint(50, 10));
-    frame(drag, {}, grab + QPointF(80, 10));
-    QCOMPARE(drag.target(), corner + QPoint(80, 10));
-    drag.confirmed();
-    frame(drag, {}, grab + QPointF(40, 0));
-    QCOMPARE(drag.target(), corner + QPoint(90, 10));
-}
-
-void TestDragTracker::finger()
-{
-    DragTracker drag;
-    drag.placedAt(corner);
-    drag.touchDown(3, grab);
-    drag.touchDown(4, grab + QPointF(60, 60)); // a second finger changes nothing
-    drag.qtPressed(grab);
-    QCOMPARE(drag.draggedBy(), DragTracker::Input::Finger);
-    QVERIFY(drag.byPositionsAlone());
-    drag.touchMotion(4, grab + QPointF(-90, 0));
-    drag.touchMotion(3, grab + QPointF(25, 35));
-    // The mouse resting elsewhere does not take part.
-    frame(drag, {9, 9}, QPointF(1, 1));
-    QCOMPARE(drag.target(), corner + QPoint(25, 35));
-    drag.touchUp(3);
-    drag.qtReleased();
-    QVERIFY(!drag.dragging());
-}
-
-// A pen reaches Qt as tablet events, which Qt makes a mouse of: the
-// module's own pointer never sees it press.
-void TestDragTracker::penThroughQt()
-{
-    DragTracker drag;
-    drag.placedAt(corner);
-    // Where the mouse last was, long ago.
-    frame(drag, {}, QPointF(20, 200));
-    drag.qtPressed(grab);
-    QVERIFY(drag.dragging());
-    QCOMPARE(drag.draggedBy(), DragTracker::Input::Qt);
-    QVERIFY(drag.byPositionsAlone());
-    drag.qtMoved(grab + QPointF(-70, 45));
-    QCOMPARE(drag.target(), corner + QPoint(-70, 45));
-    drag.committed(corner + QPoint(-70, 45));
-    drag.confirmed();
-    drag.qtMoved(grab + QPointF(-5, 0));
-    QCOMPARE(drag.target(), corner + QPoint(-75, 45));
-}
-
-// The button takes the press: the panel's handlers never see it.
-void TestDragTracker::pressOnAButtonStartsNoDrag()
-{
-    DragTracker drag;
-    drag.placedAt(corner);
-    frame(drag, {}, QPointF(27, 192));
-    drag.pointerPressed();
-    QVERIFY(!drag.dragging());
-    frame(drag, {40, 0}, QPointF(67, 192));
-    drag.pointerReleased();
-    QVERIFY(!drag.dragging());
-    // A pen's press later starts from where the pen is, not the mouse.
-    drag.qtPressed(grab);
-    QCOMPARE(drag.draggedBy(), DragTracker::Input::Qt);
-    QCOMPARE(drag.target(), corner);
-}
-
-// Press, moves and release in one batch that Qt hands on only afterwards:
-// the placement did not change meanwhile, so Qt's positions are exact.
-void TestDragTracker::burstBeforeQtPresses()
-{
-    DragTracker drag;
-    drag.placedAt(corner);
-    frame(drag, {}, grab);
-    drag.pointerPressed();
-    frame(drag, {200, 100}, grab + QPointF(200, 100));
-    drag.pointerReleased();
-    drag.qtPressed(grab);
-    drag.qtMoved(grab + QPointF(200, 100));
-    QCOMPARE(drag.target(), corner + QPoint(200, 100));
-}
-
-void TestDragTracker::cancelEndsTheDrag()
-{
-    DragTracker drag = mouseDrag();
-    frame(drag, {10, 10}, grab + QPointF(10, 10));
-    drag.cancel();
-    QVERIFY(!drag.dragging());
-    QCOMPARE(drag.draggedBy(), DragTracker::Input::None);
-    // The release that follows (or never comes) starts nothing, and the next
-    // press is a drag of its own.
-    drag.pointerReleased();
-    drag.qtReleased();
-    QVERIFY(!drag.dragging());
-    frame(drag, {}, grab);
-    drag.pointerPressed();
-    drag.qtPressed(grab);
-    QCOMPARE(drag.draggedBy(), DragTracker::Input::Pointer);
-    QCOMPARE(drag.target(), corner);
 }
 
 QTEST_GUILESS_MAIN(TestDragTracker)
