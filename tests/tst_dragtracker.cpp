@@ -304,6 +304,11 @@ void TestDragTracker::rules_data()
                "touch 4 22,100; touch 3 137,135;"
                // The mouse resting elsewhere takes no part.
                "move 9,9 to 1,1; target 525,335; up 3; state let-go; qt-release; state idle";
+    QTest::newRow("finger: Qt's release ends the drag before the lift")
+            // Qt makes a touch taken back a release; the compositor sends
+            // no lift for it.
+            << "down 3 112,100; qt-press 112,100; touch 3 140,100; qt-release; state idle;"
+               "down 5 112,100; qt-press 112,100; by finger; touch 5 122,100; target 510,300";
     QTest::newRow("pen: a Qt press without a press of the pointer")
             << "at 20,200; qt-press 112,100; state following; by qt;"
                "qt-move 42,145; target 430,345; commit 430,345; confirm;"

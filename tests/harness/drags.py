@@ -9,25 +9,25 @@ from harness.above import burst, grabbed
 from harness.checks import check
 
 
-def drag(pointer, corner, way, pause=0.002, moves=20, look=None):
-    """Drags the panel by its body; returns where its corner is to be. With
-    `look`, checks halfway, the button still held, that the panel has come
-    along: look(corner) says whether it is there."""
-    start = p.on_screen(corner, p.BODY)
+def drag(pointer, corner, way, pause=0.002, moves=20, look=None, grab=p.BODY):
+    """Drags the panel by its body, at `grab` in it; returns where its
+    corner is to be. With `look`, checks halfway, the button still held,
+    that the panel has come along: look(corner) says whether it is there."""
+    start = p.on_screen(corner, grab)
     pointer.move_to(*start)
     pointer.button(True)
     if look:
         half = (way[0] // 2, way[1] // 2)
         burst(pointer, start, half, moves // 2)
         at = grabbed(pointer, (start[0] + half[0], start[1] + half[1]))
-        check(look((at[0] - p.BODY[0], at[1] - p.BODY[1])), "during the drag the panel follows the pointer")
+        check(look((at[0] - grab[0], at[1] - grab[1])), "during the drag the panel follows the pointer")
         way = (start[0] + way[0] - at[0], start[1] + way[1] - at[1])
         start = at
         moves -= moves // 2
     burst(pointer, start, way, moves, pause)
     pointer.button(False)
     at = grabbed(pointer, (start[0] + way[0], start[1] + way[1]))
-    return at[0] - p.BODY[0], at[1] - p.BODY[1]
+    return at[0] - grab[0], at[1] - grab[1]
 
 
 def whole_on(output, corner):

@@ -24,7 +24,7 @@ from harness import panel as p
 from harness.above import GREEN, RED, burst, flick, panel_at, panel_stays_above
 from harness.checks import check, exit_status, finish, wait_for
 from harness.children import Children
-from harness.drags import across_outputs, drag
+from harness.drags import across_outputs, drag, whole_on
 from harness.screen import from_ppm, near, wait_for_pixel
 from harness.wire import BUTTON_LEFT, WaylandClient
 
@@ -82,6 +82,12 @@ class FakeInput(WaylandClient):
         else:
             self.send(self.input, 2, struct.pack("<II", BUTTON_LEFT, 1 if pressed else 0))
         self.roundtrip()
+
+    def cancel(self):
+        """The finger's touch taken back, as KWin does when a gesture claims it."""
+        self.send(self.input, 7)  # touch_cancel
+        self.roundtrip()
+        self.touching = False
 
     def click(self, x, y):
         """A click, or with a finger a tap."""
@@ -296,6 +302,20 @@ def pointers():
         corner = drag(pointer, corner, (-1300, -50))
         check(panel_at(screenshot, corner, p.BLACK), "and back")
         if kind == "touch":
+            # Taken back mid-drag, with the finger just across the border,
+            # the touch ends the drag: the panel lies whole on the output
+            # the finger is on, as at a release. The next one drags from there.
+            start = p.on_screen(corner, p.BODY)
+            pointer.move_to(*start)
+            pointer.button(True)
+            burst(pointer, start, (WIDTH + 20 - start[0], 0), 10)
+            pointer.cancel()
+            back = corner
+            corner = whole_on(second, (WIDTH + 20 - p.BODY[0], corner[1]))
+            check(panel_at(screenshot, corner, p.BLACK), "a touch taken back mid-drag ends it as a release does")
+            # Grabbed elsewhere than before: nothing of the last drag is kept.
+            corner = drag(pointer, corner, (back[0] - corner[0], back[1] - corner[1]), grab=(100, 20))
+            check(panel_at(screenshot, corner, p.BLACK), "and the next touch drags it from where it grabs it")
             pointer.click(*p.on_screen(corner, p.ADD))
             check(wait_for_pixel(screenshot, *p.on_screen(corner, p.QUARTER_PAST), p.WHITE), "a tap on ✚ adds a cup")
             subprocess.run(["kscreen-doctor", "output.%s.disable" % outputs()[1][0]], capture_output=True)
