@@ -1,7 +1,5 @@
 #include "xwaylandmover.h"
 
-#include "placement.h"
-
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -16,7 +14,6 @@
 #include <xcb/xinput.h>
 
 #include <cstdlib>
-#include <utility>
 
 namespace {
 
@@ -112,8 +109,7 @@ bool XwaylandMover::nativeEventFilter(const QByteArray &eventType, void *message
         return false;
     const auto *raw = static_cast<const xcb_input_raw_button_press_event_t *>(message);
     if (generic->event_type == XCB_INPUT_RAW_BUTTON_PRESS && raw->detail == 1) {
-        beforePress.clear();
-        rawMoves = 0;
+        drag.rawPress();
     } else if (generic->event_type == XCB_INPUT_RAW_MOTION && givesMotion(raw->sourceid)) {
         const uint32_t *present = xcb_input_raw_button_press_valuator_mask(raw);
         const xcb_input_fp3232_t *values = xcb_input_raw_button_press_axisvalues(raw);
@@ -125,64 +121,28 @@ bool XwaylandMover::nativeEventFilter(const QByteArray &eventType, void *message
                 continue;
             (axis == 0 ? delta.rx() : delta.ry()) = toDouble(values[next++]);
         }
-        ++rawMoves;
-        if (dragging) {
-            follow(delta);
-        } else {
-            beforePress.append(delta);
-            if (beforePress.size() > 256)
-                beforePress.removeFirst();
-        }
+        drag.rawMotion(delta);
     }
     return false;
 }
 
 bool XwaylandMover::press(QWidget &window, QPoint grab)
 {
-    pressCorner = window.pos();
-    pressCursor = QPointF(pressCorner + grab);
-    cursor = pressCursor;
-    ratio = window.devicePixelRatioF();
-    for (const QPointF &motion : std::as_const(beforePress))
-        follow(motion);
-    beforePress.clear();
-    target = pressCorner;
-    dragging = true;
-    return true;
-}
-
-// The X server's motion is in device pixels; the window moves in Qt's.
-void XwaylandMover::follow(QPointF motion)
-{
     QList<QRect> screens;
     for (const QScreen *screen : QGuiApplication::screens())
         screens.append(screen->geometry());
-    cursor = Placement::held(screens, cursor, cursor + motion / ratio, 1 / ratio);
+    drag.pressed(window.pos(), grab, window.devicePixelRatioF(), screens);
+    return true;
 }
 
-QPoint XwaylandMover::corner() const
-{
-    return pressCorner + (cursor - pressCursor).toPoint();
-}
-
-// Positions alone (a tablet, a remote desktop's pointer, a finger) come as
-// Xwayland has the window, which is ahead of where Mutter last drew it for a
-// while after each move; and a finger's lifting comes with its last position
-// taken against where the window is when it lifts. Such a drag moves the
-// window once, at the release: its positions then all come against the
-// window where it was pressed.
 void XwaylandMover::moveBy(QWidget &window, QPoint offset)
 {
-    if (rawMoves)
-        window.move(corner());
-    else
-        target = window.pos() + offset;
+    if (const auto corner = drag.moved(window.pos(), offset))
+        window.move(*corner);
 }
 
-// The last of the pointer's motion may have come after the last move.
 void XwaylandMover::release(QWidget &window)
 {
-    if (dragging)
-        window.move(rawMoves ? corner() : target);
-    dragging = false;
+    if (const auto corner = drag.released())
+        window.move(*corner);
 }

@@ -1,9 +1,10 @@
-// The rules by which a panel that places itself (a layer surface) follows a
-// drag: the grabbed point stays under the pointer, the finger or the pen,
-// whatever the compositor holds back, and nothing the pointer did not do
-// moves the panel.
+// The rules by which the panel follows a drag, where it places itself (a
+// layer surface) and where Xwayland places it (GNOME): the grabbed point
+// stays under the pointer, the finger or the pen, whatever the compositor
+// holds back, and nothing the pointer did not do moves the panel.
 
 #include "desktop/dragtracker.h"
+#include "desktop/xwaylanddrag.h"
 
 #include <QtTest>
 
@@ -33,6 +34,12 @@ QPointF point(const QString &text)
 //   commit X,Y, confirm  a placement made, and taken by the compositor
 //   cancel              an output gone, a touch taken back
 //   wait MS             the clock goes on
+// GNOME, where Xwayland places the window (at (500, 300) too, on a screen
+// of 1920 × 1080):
+//   raw-press / raw DX,DY    the X server's raw button and raw motion
+//   ratio R                  its pixels per Qt's
+//   x-press X,Y / x-move DX,DY / x-release   the panel's handlers
+//   window X,Y               where the window is
 // A step ending in "xN" is made N times. What is checked:
 //   target X,Y          where the panel's corner is to go
 //   state following | let-go | idle   dragging (and the button down), or not
@@ -43,6 +50,9 @@ QString play(const QString &script)
     qint64 clock = 0;
     DragTracker drag([&clock] { return clock; });
     drag.placedAt({500, 300});
+    XwaylandDrag gnome;
+    QPoint window(500, 300);
+    qreal ratio = 1;
     const QStringList steps = script.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     for (const QString &text : steps) {
         QStringList w = text.simplified().split(QLatin1Char(' '));
@@ -94,6 +104,23 @@ QString play(const QString &script)
                 drag.cancel();
             } else if (verb == QLatin1String("wait")) {
                 clock += arg(1).toInt();
+            } else if (verb == QLatin1String("raw-press")) {
+                gnome.rawPress();
+            } else if (verb == QLatin1String("raw")) {
+                gnome.rawMotion(point(arg(1)));
+            } else if (verb == QLatin1String("ratio")) {
+                ratio = arg(1).toDouble();
+            } else if (verb == QLatin1String("x-press")) {
+                gnome.pressed(window, point(arg(1)).toPoint(), ratio, {QRect(0, 0, 1920, 1080)});
+            } else if (verb == QLatin1String("x-move")) {
+                window = gnome.moved(window, point(arg(1)).toPoint()).value_or(window);
+            } else if (verb == QLatin1String("x-release")) {
+                window = gnome.released().value_or(window);
+            } else if (verb == QLatin1String("window")) {
+                if (window != point(arg(1)).toPoint())
+                    return failed(QStringLiteral("the window is at (%1, %2)")
+                                          .arg(window.x())
+                                          .arg(window.y()));
             } else if (verb == QLatin1String("target")) {
                 const QPoint want = point(arg(1)).toPoint();
                 if (drag.target() != want)
@@ -327,6 +354,27 @@ void TestDragTracker::rules_data()
                // The compositor sends nothing more of the touch taken back.
                "cancel; state idle; touch 3 200,100; state idle; qt-release;"
                "down 5 112,100; qt-press 112,100; by finger; touch 5 122,100; target 510,300";
+
+    // GNOME.
+    QTest::newRow("GNOME mouse: follows its raw motion at Qt's moves")
+            << "raw-press; x-press 112,100; raw 10,0; raw 20,-5; x-move 30,-5; window 530,295";
+    QTest::newRow("GNOME mouse: raw motion after Qt's last move counts at the release")
+            << "raw-press; x-press 112,100; raw 30,0; x-move 30,0; raw 25,5; window 530,300;"
+               "x-release; window 555,305";
+    QTest::newRow("GNOME mouse: motion between the X server's press and Qt's counts")
+            << "raw 50,50; raw-press; raw 4,2; x-press 112,100; raw 6,0; x-move 10,2;"
+               "window 510,302";
+    QTest::newRow("GNOME mouse: held at the screen's edge while the mouse goes on")
+            << "raw-press; x-press 112,100; raw 1307,0; raw 300,0; x-move 1307,0; window 1807,300;"
+               "raw -800,0; x-move 507,0; x-release; window 1007,300";
+    QTest::newRow("GNOME mouse at scale 2: raw motion in device pixels")
+            << "ratio 2; raw-press; x-press 112,100; raw 40,-20; x-move 20,-10; window 520,290;"
+               "x-release; window 520,290";
+    QTest::newRow("GNOME tablet, finger: moved once, at the release")
+            << "raw-press; x-press 112,100; x-move 60,20; window 500,300; x-move 80,30;"
+               "x-release; window 580,330";
+    QTest::newRow("GNOME: a press on a button moves nothing")
+            << "raw-press; raw 10,0; x-release; window 500,300";
 
     // When the panel follows.
     QTest::newRow("mouse: placed at every frame, once the last placement is confirmed")
