@@ -339,36 +339,41 @@ def edges():
     two outputs for its first 100 pixels, and at the layout's outer edges
     for good, while the mouse moves on. Wherever the pointer is then, the
     grabbed point must be under it: the test cannot see the pointer, but a
-    move from there by the way from the grabbed point to × must land on ×."""
+    move from there by the way from the grabbed point to × must land on ×.
+    Absolute positions and a finger, sent past the layout's edge, make the
+    same drags."""
     middle = ((WIDTH - p.SIZE) // 2, (HEIGHT - p.SIZE) // 2)
     to_close = (p.CLOSE[0] - p.BODY[0], p.CLOSE[1] - p.BODY[1])
     legs = {"across the border": [(900, 40)],
             "across the border, into the layout's right edge and 800 pixels back":
                 [(2 * WIDTH - middle[0], 0), (300, 0), (-800, 0)]}
-    for name, way in legs.items():
-        pointer.kind = "mouse"
-        process = children.start([program])
-        check(wait_for_pixel(screenshot, *p.on_screen(middle, p.TWELVE), p.track_over(p.BLACK), 30)
-              and panel_at(screenshot, middle, p.BLACK), "the panel starts in the middle of the first output")
-        at = p.on_screen(middle, p.BODY)
-        # From the second output the barrier holds even a jump; a second
-        # one, within the first output, lands.
-        for _ in range(2):
-            pointer.at = None
-            pointer.move_to(*at)
-        pointer.button(True)
-        for leg in way:
-            burst(pointer, at, leg, moves=max(abs(leg[0]), abs(leg[1])) // 15)
-            at = (at[0] + leg[0], at[1] + leg[1])
-        pointer.button(False)
-        # Released there, the panel is made anew on the second output.
-        check(wait_for(lambda: ring_on((WIDTH, 0, WIDTH, HEIGHT)), 10), "the panel is shown on the second output")
-        pointer.move_to(at[0] + to_close[0], at[1] + to_close[1])
-        pointer.button(True)
-        pointer.button(False)
-        status = exit_status(process)
-        check(status == 0, "dragged %s, the panel is where the pointer holds it: × is under the pointer (%s)"
-              % (name, status))
+    for kind in ("mouse", "absolute", "touch"):
+        print("       with %s" % {"mouse": "a mouse", "absolute": "absolute positions", "touch": "a finger"}[kind],
+              flush=True)
+        pointer.kind = kind
+        for name, way in legs.items():
+            process = children.start([program])
+            check(wait_for_pixel(screenshot, *p.on_screen(middle, p.TWELVE), p.track_over(p.BLACK), 30)
+                  and panel_at(screenshot, middle, p.BLACK), "the panel starts in the middle of the first output")
+            at = p.on_screen(middle, p.BODY)
+            # From the second output the barrier holds even a jump; a second
+            # one, within the first output, lands.
+            for _ in range(2):
+                pointer.at = None
+                pointer.move_to(*at)
+            pointer.button(True)
+            for leg in way:
+                burst(pointer, at, leg, moves=max(abs(leg[0]), abs(leg[1])) // 15)
+                at = (at[0] + leg[0], at[1] + leg[1])
+            pointer.button(False)
+            # Released there, the panel is made anew on the second output.
+            check(wait_for(lambda: ring_on((WIDTH, 0, WIDTH, HEIGHT)), 10), "the panel is shown on the second output")
+            pointer.move_to(at[0] + to_close[0], at[1] + to_close[1])
+            pointer.button(True)
+            pointer.button(False)
+            status = exit_status(process)
+            check(status == 0, "dragged %s, the panel is where the pointer holds it: × is under the pointer (%s)"
+                  % (name, status))
 
 
 def ignores_sigpipe(pid):
