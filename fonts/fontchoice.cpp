@@ -6,8 +6,11 @@
 #include <QHash>
 #include <QSet>
 
+#include <cstring>
 #include <map>
+#include <memory>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -83,26 +86,49 @@ CharSet charSetOf(FcPattern *font)
 
 struct FontChoice::Fonts
 {
-    // Whether some installed font goes by the name, in any of its languages.
+    // Whether some installed font goes by the name, in any of its languages;
+    // and whether one would, blanks left out, as fontconfig matches names.
     // Read from fontconfig's own sets: a listing would copy every font.
-    bool installed(const QByteArray &family)
+    struct Named
     {
-        const auto known = installedFamilies.constFind(family);
-        if (known != installedFamilies.constEnd())
-            return *known;
-        bool found = false;
+        bool installed = false;
+        bool matched = false;
+    };
+    // fontconfig's own comparison of a family's name with a font's: names
+    // whose first letters differ, neither a blank, never match; others match
+    // where they agree, blanks left out and case aside.
+    static bool matches(const FcChar8 *name, const QByteArray &family)
+    {
+        const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+        const auto first = static_cast<unsigned char>(family.isEmpty() ? 0 : family.at(0));
+        if (lower(*name) != lower(first) && *name != ' ' && first != ' ')
+            return false;
+        const auto compact = [](QByteArray text) { return text.replace(' ', QByteArray()); };
+        return FcStrCmpIgnoreCase(text(compact(reinterpret_cast<const char *>(name))),
+                                  text(compact(family)))
+                == 0;
+    }
+
+    const Named &named(const QByteArray &family)
+    {
+        auto known = namedFamilies.find(family);
+        if (known != namedFamilies.end())
+            return known->second;
+        Named found;
         for (FcSetName set : {FcSetSystem, FcSetApplication}) {
             const FcFontSet *fonts = FcConfigGetFonts(nullptr, set);
-            for (int i = 0; fonts && !found && i < fonts->nfont; ++i) {
+            for (int i = 0; fonts && !found.installed && i < fonts->nfont; ++i) {
                 FcChar8 *name = nullptr;
-                for (int n = 0; !found
+                for (int n = 0; !found.installed
                      && FcPatternGetString(fonts->fonts[i], FC_FAMILY, n, &name) == FcResultMatch;
-                     ++n)
-                    found = FcStrCmpIgnoreCase(name, text(family)) == 0;
+                     ++n) {
+                    found.installed = FcStrCmpIgnoreCase(name, text(family)) == 0;
+                    found.matched = found.matched || found.installed || matches(name, family);
+                }
             }
         }
-        installedFamilies.insert(family, found);
-        return found;
+        found.matched = found.matched || found.installed;
+        return namedFamilies.emplace(family, found).first->second;
     }
 
     // The first family of the order Qt sorts for a family it lacks, and the
@@ -115,33 +141,59 @@ struct FontChoice::Fonts
     const First &first(const QByteArray &family, QFont::Style style)
     {
         const QByteArray key = family + '\n' + QByteArray::number(style);
-        auto known = firstFamilies.find(key);
-        if (known == firstFamilies.end()) {
-            const Pattern request = standInRequest(family, style);
-            const Pattern font = bestMatch(request.get());
-            known = firstFamilies.emplace(key, First {familyOf(font.get()), charSetOf(font.get())})
-                            .first;
+        const auto known = firstFamilies.find(key);
+        if (known != firstFamilies.end())
+            return *known->second;
+        const Pattern request = standInRequest(family, style);
+        // A family that no font matches scores every font alike: requests
+        // that differ only by such a family (two that fontconfig gives the
+        // same stand-ins) have the same best match.
+        Pattern rest;
+        if (!named(family).matched) {
+            rest.reset(FcPatternDuplicate(request.get()));
+            FcPatternRemove(rest.get(), FC_FAMILY, 0);
+            for (const auto &[others, font] : matched) {
+                if (others && FcPatternEqual(others.get(), rest.get()))
+                    return *firstFamilies.emplace(key, font.get()).first->second;
+            }
         }
-        return known->second;
+        const Pattern best = bestMatch(request.get());
+        matched.emplace_back(
+                std::move(rest),
+                std::make_unique<First>(First {familyOf(best.get()), charSetOf(best.get())}));
+        return *firstFamilies.emplace(key, matched.back().second.get()).first->second;
     }
 
     // Where Qt finds a glyph that a family lacks: in the first family of the
-    // order it sorts for that family that has it. Each order is sorted once.
+    // order fontconfig sorts for that family that has it. That order goes by
+    // each font's own score and keeps the fonts' own order where scores tie,
+    // so the fonts that have the glyph, sorted alone, come in the same order:
+    // a few fonts sorted rather than every one.
     QByteArray holderOf(const QByteArray &family, QFont::Style style, uint character)
     {
-        FontSet &order = orders[family + '\n' + QByteArray::number(style)];
-        if (!order) {
-            const Pattern request = standInRequest(family, style);
-            FcResult result = FcResultNoMatch;
-            order.reset(FcFontSort(nullptr, request.get(), FcFalse, nullptr, &result));
+        const FontSet holders(FcFontSetCreate());
+        for (FcSetName set : {FcSetSystem, FcSetApplication}) {
+            const FcFontSet *fonts = FcConfigGetFonts(nullptr, set);
+            for (int i = 0; fonts && i < fonts->nfont; ++i) {
+                FcCharSet *characters = nullptr;
+                if (FcPatternGetCharSet(fonts->fonts[i], FC_CHARSET, 0, &characters)
+                            == FcResultMatch
+                    && FcCharSetHasChar(characters, character)) {
+                    FcPatternReference(fonts->fonts[i]);
+                    FcFontSetAdd(holders.get(), fonts->fonts[i]);
+                }
+            }
         }
-        for (int i = 0; order && i < order->nfont; ++i) {
-            FcCharSet *characters = nullptr;
-            if (FcPatternGetCharSet(order->fonts[i], FC_CHARSET, 0, &characters) == FcResultMatch
-                && FcCharSetHasChar(characters, character))
-                return familyOf(order->fonts[i]);
-        }
-        return {};
+        if (holders->nfont == 0)
+            return {};
+        Pattern &request = requests[family + '\n' + QByteArray::number(style)];
+        if (!request)
+            request = standInRequest(family, style);
+        FcFontSet *sets[] = {holders.get()};
+        FcResult result = FcResultNoMatch;
+        const FontSet order(
+                FcFontSetSort(nullptr, sets, 1, request.get(), FcFalse, nullptr, &result));
+        return order && order->nfont > 0 ? familyOf(order->fonts[0]) : QByteArray();
     }
 
     // The families to name for a text, or none where the request is to be
@@ -149,7 +201,7 @@ struct FontChoice::Fonts
     QStringList standIns(const QFont &requested, const QString &text)
     {
         const QByteArray family = requested.family().toUtf8();
-        if (family.isEmpty() || installed(family))
+        if (family.isEmpty() || named(family).installed)
             return {};
         // Qt takes the text's metrics, and every glyph it has, from the first
         // font of the order.
@@ -171,9 +223,12 @@ struct FontChoice::Fonts
         return families;
     }
 
-    QHash<QByteArray, bool> installedFamilies;
-    std::map<QByteArray, First> firstFamilies;
-    std::map<QByteArray, FontSet> orders;
+    std::map<QByteArray, Named> namedFamilies;
+    // The best match of each request, less a first family that no font
+    // matches; and of each family and style, which of those.
+    std::vector<std::pair<Pattern, std::unique_ptr<First>>> matched;
+    std::map<QByteArray, const First *> firstFamilies;
+    std::map<QByteArray, Pattern> requests;
     // The families named so far, and whether every text was given some.
     QSet<QByteArray> chosen;
     bool everyTextChosen = true;
