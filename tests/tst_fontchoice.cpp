@@ -101,6 +101,9 @@ private slots:
     void drawsAsTheRequestedFamily_data() { panelTextRows(); }
     void drawsAsTheRequestedFamily();
     // Alone in its process, before Qt loads a font.
+    // One choice for all the texts in turn, as the panel makes it; also with
+    // tests/fonts/yahei-serif.conf, where "微软雅黑" has stand-ins of its own.
+    void drawsEveryTextAsRequestedInTurn();
     void keepsOnlyTheChosenFonts();
     // tests/fonts/heiti.conf.
     void keepsAnInstalledFamily();
@@ -143,6 +146,22 @@ void TestFontChoice::drawsAsTheRequestedFamily()
     QCOMPARE(actual.ascent, expected.ascent);
     QCOMPARE(actual.descent, expected.descent);
     QCOMPARE(actual.width, expected.width);
+}
+
+void TestFontChoice::drawsEveryTextAsRequestedInTurn()
+{
+    FontChoice choice;
+    for (const PanelText &text : panelTexts()) {
+        const QFont requested(text.family, text.points);
+        const Layout expected = layOut(requested, text.text);
+        const Layout actual = layOut(choice.forText(requested, text.text), text.text);
+        QVERIFY2(actual.runs == expected.runs,
+                 qPrintable(QStringLiteral("%1: %2 against %3")
+                                    .arg(QLatin1String(text.name), actual.runs.join(u'|'),
+                                         expected.runs.join(u'|'))));
+        QCOMPARE(actual.ascent, expected.ascent);
+        QCOMPARE(actual.descent, expected.descent);
+    }
 }
 
 // The panel's texts drawn from their stand-ins, every glyph found, with Qt
