@@ -7,125 +7,17 @@
 #include <QScreen>
 #include <QWidget>
 #include <QWindow>
-#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
-#include <qpa/qplatformnativeinterface.h>
-#endif
 
-#include "relative-pointer-unstable-v1-client-protocol.h"
 #include <wayland-client.h>
 
 #include <algorithm>
-#include <cstring>
 #include <utility>
 
 namespace {
 
-constexpr uint32_t buttonLeft = 0x110; // evdev's BTN_LEFT
-
-template<typename T>
-T *bindGlobal(wl_registry *registry, uint32_t name, const wl_interface *interface, uint32_t offered,
-              uint32_t wanted)
-{
-    return static_cast<T *>(wl_registry_bind(registry, name, interface, qMin(offered, wanted)));
-}
-
-// The globals wanted, found by the registry and bound once it has told them
-// all.
-struct Global
-{
-    uint32_t name = 0;
-    uint32_t version = 0;
-};
-
-struct Globals
-{
-    Global seat;
-    Global relativeManager;
-};
-
-const wl_registry_listener registryListener {
-        [](void *data, wl_registry *, uint32_t name, const char *interface, uint32_t version) {
-            auto *globals = static_cast<Globals *>(data);
-            if (!globals->seat.name && std::strcmp(interface, wl_seat_interface.name) == 0)
-                globals->seat = {name, version};
-            else if (std::strcmp(interface, zwp_relative_pointer_manager_v1_interface.name) == 0)
-                globals->relativeManager = {name, version};
-        },
-        [](void *, wl_registry *, uint32_t) {}};
-
-const wl_seat_listener seatListener {[](void *data, wl_seat *, uint32_t capabilities) {
-                                         static_cast<LayerSurfaceMover *>(data)->seatCapabilities(
-                                                 capabilities);
-                                     },
-                                     [](void *, wl_seat *, const char *) {}};
-
-// Where the pointer is, its frames and its buttons; Qt's own pointer serves
-// everything else.
-const wl_pointer_listener pointerListener {
-        [](void *data, wl_pointer *, uint32_t, wl_surface *surface, wl_fixed_t x, wl_fixed_t y) {
-            static_cast<LayerSurfaceMover *>(data)->pointerAt(surface, wl_fixed_to_double(x),
-                                                              wl_fixed_to_double(y));
-        },
-        [](void *, wl_pointer *, uint32_t, wl_surface *) {},
-        [](void *data, wl_pointer *, uint32_t, wl_fixed_t x, wl_fixed_t y) {
-            static_cast<LayerSurfaceMover *>(data)->pointerAt(nullptr, wl_fixed_to_double(x),
-                                                              wl_fixed_to_double(y));
-        },
-        [](void *data, wl_pointer *, uint32_t, uint32_t, uint32_t button, uint32_t state) {
-            static_cast<LayerSurfaceMover *>(data)->pointerButton(button, state);
-        },
-        [](void *, wl_pointer *, uint32_t, uint32_t, wl_fixed_t) {},
-        [](void *data, wl_pointer *) { static_cast<LayerSurfaceMover *>(data)->pointerFrame(); },
-        [](void *, wl_pointer *, uint32_t) {},
-        [](void *, wl_pointer *, uint32_t, uint32_t) {},
-        [](void *, wl_pointer *, uint32_t, int32_t) {},
-        [](void *, wl_pointer *, uint32_t, int32_t) {},
-#ifdef WL_POINTER_AXIS_RELATIVE_DIRECTION_SINCE_VERSION
-        // Newer wayland-client headers (never sent: the seat is bound at 5).
-        [](void *, wl_pointer *, uint32_t, uint32_t) {},
-#endif
-};
-
-const wl_touch_listener touchListener {
-        [](void *data, wl_touch *, uint32_t, uint32_t, wl_surface *surface, int32_t id,
-           wl_fixed_t x, wl_fixed_t y) {
-            static_cast<LayerSurfaceMover *>(data)->touchDown(surface, id, wl_fixed_to_double(x),
-                                                              wl_fixed_to_double(y));
-        },
-        [](void *data, wl_touch *, uint32_t, uint32_t, int32_t id) {
-            static_cast<LayerSurfaceMover *>(data)->touchUp(id);
-        },
-        [](void *data, wl_touch *, uint32_t, int32_t id, wl_fixed_t x, wl_fixed_t y) {
-            static_cast<LayerSurfaceMover *>(data)->touchMotion(id, wl_fixed_to_double(x),
-                                                                wl_fixed_to_double(y));
-        },
-        [](void *data, wl_touch *) { static_cast<LayerSurfaceMover *>(data)->follow(); },
-        [](void *data, wl_touch *) { static_cast<LayerSurfaceMover *>(data)->touchCancel(); },
-        [](void *, wl_touch *, int32_t, wl_fixed_t, wl_fixed_t) {},
-        [](void *, wl_touch *, int32_t, wl_fixed_t) {},
-};
-
 const wl_callback_listener placedListener {[](void *data, wl_callback *callback, uint32_t) {
     static_cast<LayerSurfaceMover *>(data)->placed(callback);
 }};
-
-const zwp_relative_pointer_v1_listener relativeListener {[](void *data, zwp_relative_pointer_v1 *,
-                                                            uint32_t, uint32_t, wl_fixed_t dx,
-                                                            wl_fixed_t dy, wl_fixed_t, wl_fixed_t) {
-    static_cast<LayerSurfaceMover *>(data)->relativeMotion(wl_fixed_to_double(dx),
-                                                           wl_fixed_to_double(dy));
-}};
-
-wl_display *qtDisplay()
-{
-#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
-    return static_cast<wl_display *>(
-            QGuiApplication::platformNativeInterface()->nativeResourceForIntegration("wl_display"));
-#else
-    const auto *wayland = qGuiApp->nativeInterface<QNativeInterface::QWaylandApplication>();
-    return wayland ? wayland->display() : nullptr;
-#endif
-}
 
 // An output in the compositor's logical pixels, as margins and positions
 // are. Qt keeps an output's top left corner as the compositor tells it and
@@ -213,117 +105,35 @@ LayerSurfaceMover::LayerSurfaceMover(QWidget &window, qreal qtScale)
     bindInput();
 }
 
-// The seat and the relative pointer, bound on a queue of their own and then
-// handed to Qt's, whose dispatch calls them in order with the rest. Again
-// when Qt has connected anew (a compositor restarted behind the same socket,
-// with QT_WAYLAND_RECONNECT): its outputs come back then.
+// Again when Qt has connected anew (a compositor restarted behind the same
+// socket, with QT_WAYLAND_RECONNECT): its outputs come back then, and what
+// was under way on the old connection is forgotten.
 void LayerSurfaceMover::bindInput()
 {
-    wl_display *current = qtDisplay();
-    if (!current || current == display)
+    const bool again = input.bound();
+    if (!input.bind())
         return;
-    if (display) {
-        // The old connection's objects are left, not destroyed: that
-        // connection is gone, and a Qt that frees it would make every call
-        // on them touch freed memory.
-        seat = nullptr;
-        pointer = nullptr;
-        touch = nullptr;
-        surface = nullptr;
-        relativeManager = nullptr;
-        relative = nullptr;
+    display = SeatInput::qtDisplay();
+    if (again) {
         pending.clear();
         drag.cancel();
         drag.placedAt(drag.confirmedCorner());
     }
-    display = current;
-    wl_event_queue *queue = wl_display_create_queue(display);
-    auto *wrapped = static_cast<wl_display *>(wl_proxy_create_wrapper(display));
-    wl_proxy_set_queue(reinterpret_cast<wl_proxy *>(wrapped), queue);
-    wl_registry *registry = wl_display_get_registry(wrapped);
-    wl_proxy_wrapper_destroy(wrapped);
-    Globals globals;
-    wl_registry_add_listener(registry, &registryListener, &globals);
-    wl_display_roundtrip_queue(display, queue);
-    // Bound after the roundtrip, each handed to Qt's queue with its listener
-    // before the request goes out: nothing it is sent can land on this
-    // queue, whose dispatch would pass it over or lose it.
-    if (globals.seat.name) {
-        seat = bindGlobal<wl_seat>(registry, globals.seat.name, &wl_seat_interface,
-                                   globals.seat.version, 5);
-        wl_seat_add_listener(seat, &seatListener, this);
-        wl_proxy_set_queue(reinterpret_cast<wl_proxy *>(seat), nullptr);
-    }
-    framed = seat && wl_seat_get_version(seat) >= WL_POINTER_FRAME_SINCE_VERSION;
-    if (globals.relativeManager.name) {
-        relativeManager = bindGlobal<zwp_relative_pointer_manager_v1>(
-                registry, globals.relativeManager.name, &zwp_relative_pointer_manager_v1_interface,
-                globals.relativeManager.version, 1);
-        wl_proxy_set_queue(reinterpret_cast<wl_proxy *>(relativeManager), nullptr);
-    }
-    wl_registry_destroy(registry);
-    wl_event_queue_destroy(queue);
-    wl_display_flush(display);
 }
 
 LayerSurfaceMover::~LayerSurfaceMover()
 {
-    if (display != qtDisplay())
-        return; // see bindInput()
-    forgetPlacements(drag.confirmedCorner());
-    if (relative)
-        zwp_relative_pointer_v1_destroy(relative);
-    if (pointer)
-        wl_pointer_release(pointer);
-    if (touch)
-        wl_touch_release(touch);
-    if (relativeManager)
-        zwp_relative_pointer_manager_v1_destroy(relativeManager);
-    if (seat)
-        wl_seat_release(seat);
+    // The objects of a connection that is gone are left (see SeatInput).
+    if (display == SeatInput::qtDisplay())
+        forgetPlacements(drag.confirmedCorner());
 }
 
-void LayerSurfaceMover::seatCapabilities(uint32_t capabilities)
+void LayerSurfaceMover::pointerAt(double x, double y)
 {
-    const bool hasPointer = capabilities & WL_SEAT_CAPABILITY_POINTER;
-    if (hasPointer && !pointer) {
-        pointer = wl_seat_get_pointer(seat);
-        wl_pointer_add_listener(pointer, &pointerListener, this);
-        // Motion tells nothing without the frames that say whether the
-        // pointer moved with it.
-        if (relativeManager && framed) {
-            relative =
-                    zwp_relative_pointer_manager_v1_get_relative_pointer(relativeManager, pointer);
-            zwp_relative_pointer_v1_add_listener(relative, &relativeListener, this);
-        }
-    } else if (!hasPointer && pointer) {
-        if (relative)
-            zwp_relative_pointer_v1_destroy(relative);
-        wl_pointer_release(pointer);
-        relative = nullptr;
-        pointer = nullptr;
-    }
-    const bool hasTouch = capabilities & WL_SEAT_CAPABILITY_TOUCH;
-    if (hasTouch && !touch) {
-        touch = wl_seat_get_touch(seat);
-        wl_touch_add_listener(touch, &touchListener, this);
-    } else if (!hasTouch && touch) {
-        wl_touch_release(touch);
-        touch = nullptr;
-        touchCancel();
-    }
-}
-
-void LayerSurfaceMover::pointerAt(wl_surface *entered, double x, double y)
-{
-    if (entered)
-        surface = entered;
     drag.pointerAt(QPointF(x, y));
-    if (!framed)
-        pointerFrame();
 }
 
-void LayerSurfaceMover::relativeMotion(double dx, double dy)
+void LayerSurfaceMover::pointerMotion(double dx, double dy)
 {
     drag.pointerMotion(QPointF(dx, dy));
 }
@@ -336,11 +146,9 @@ void LayerSurfaceMover::pointerFrame()
 
 // The drag starts with the press as the compositor sent it, which can be
 // before Qt hands the press to the panel.
-void LayerSurfaceMover::pointerButton(uint32_t button, uint32_t state)
+void LayerSurfaceMover::pointerButton(bool pressed)
 {
-    if (button != buttonLeft)
-        return;
-    if (state == WL_POINTER_BUTTON_STATE_PRESSED)
+    if (pressed)
         drag.pointerPressed();
     else
         drag.pointerReleased();
@@ -348,10 +156,8 @@ void LayerSurfaceMover::pointerButton(uint32_t button, uint32_t state)
 
 // The first finger on the panel drags it; Qt makes its touches clicks and
 // drags of the panel's own.
-void LayerSurfaceMover::touchDown(wl_surface *touched, int32_t id, double x, double y)
+void LayerSurfaceMover::touchDown(int32_t id, double x, double y)
 {
-    if (touched)
-        surface = touched;
     drag.touchDown(id, QPointF(x, y));
 }
 
@@ -363,6 +169,11 @@ void LayerSurfaceMover::touchMotion(int32_t id, double x, double y)
 void LayerSurfaceMover::touchUp(int32_t id)
 {
     drag.touchUp(id);
+}
+
+void LayerSurfaceMover::touchFrame()
+{
+    follow();
 }
 
 // A touch the compositor took back ends the drag where it got to, the
@@ -428,12 +239,12 @@ void LayerSurfaceMover::commitMargins(QPoint corner)
     pause.stop();
     // Not met by the pointer or a finger yet (a pen's drag of a panel
     // just placed): Qt's next frame commits the margins.
-    if (!surface || !display) {
+    if (!input.surface() || !display) {
         drag.placedAt(corner);
         window.update(0, 0, 1, 1);
         return;
     }
-    wl_surface_commit(surface);
+    wl_surface_commit(input.surface());
     drag.committed(corner);
     pending.append({roundTrip(), 2});
 }
@@ -451,7 +262,7 @@ void LayerSurfaceMover::placeOn(QScreen *screen, QPoint corner)
     // and input comes against its placement from the start.
     output = screen;
     forgetPlacements(whole);
-    surface = nullptr;
+    input.forgetSurface();
     const QPoint margin = whole - screen->geometry().topLeft();
     layer->setMargins(QMargins(margin.x(), margin.y(), 0, 0));
     const bool shown = window.isVisible();

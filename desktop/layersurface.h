@@ -3,6 +3,7 @@
 
 #include "dragtracker.h"
 #include "panelmover.h"
+#include "seatinput.h"
 
 #include <QList>
 #include <QObject>
@@ -15,12 +16,6 @@ class Window;
 class QScreen;
 struct wl_callback;
 struct wl_display;
-struct wl_pointer;
-struct wl_seat;
-struct wl_surface;
-struct wl_touch;
-struct zwp_relative_pointer_manager_v1;
-struct zwp_relative_pointer_v1;
 
 // The panel as a layer surface in the top layer (sway, KDE Plasma): above
 // ordinary windows, below full-screen ones, on no workspace of its own,
@@ -31,8 +26,9 @@ struct zwp_relative_pointer_v1;
 // finger, or (a pen, through Qt) Qt's own positions, by the rules of
 // DragTracker: positions in the surface against the placement the compositor
 // has confirmed, the pointer's own motion (the relative-pointer protocol) in
-// between. Released over another output, the panel moves there, whole.
-class LayerSurfaceMover : public QObject, public PanelMover
+// between; the seat's wire is SeatInput's, the placement's rules are
+// Placement's. Released over another output, the panel moves there, whole.
+class LayerSurfaceMover : public QObject, public PanelMover, private SeatInput::Listener
 {
 public:
     // qtScale: Qt's own scale factor, from its pixels to the compositor's.
@@ -43,17 +39,6 @@ public:
     void moveBy(QWidget &window, QPoint offset) override;
     void release(QWidget &window) override;
 
-    // What the compositor tells of the pointer, on Qt's own event queue so
-    // that it comes in the order it was sent.
-    void seatCapabilities(uint32_t capabilities);
-    void pointerAt(wl_surface *entered, double x, double y);
-    void pointerButton(uint32_t button, uint32_t state);
-    void relativeMotion(double dx, double dy);
-    void pointerFrame();
-    void touchDown(wl_surface *touched, int32_t id, double x, double y);
-    void touchMotion(int32_t id, double x, double y);
-    void touchUp(int32_t id);
-    void touchCancel();
     void placed(wl_callback *callback);
     void follow();
 
@@ -61,6 +46,17 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    // What the seat tells, in the order the compositor sent it.
+    void pointerAt(double x, double y) override;
+    void pointerMotion(double dx, double dy) override;
+    void pointerButton(bool pressed) override;
+    void pointerFrame() override;
+    void touchDown(int32_t id, double x, double y) override;
+    void touchMotion(int32_t id, double x, double y) override;
+    void touchUp(int32_t id) override;
+    void touchFrame() override;
+    void touchCancel() override;
+
     QPoint placement() const; // the panel's top left corner in the layout
     QPoint middle(QScreen *screen) const;
     QSize panelSize() const; // in the compositor's pixels
@@ -93,19 +89,11 @@ private:
     };
     QList<Placement> pending;
     QTimer pause;           // a drag by positions alone asks again once they pause
-    bool framed = false;    // the seat ends each pointer event with a frame
     bool replacing = false; // hidden and shown again on another output
     QSize renewing;         // the panel's size while it is shown a row taller
 
-    wl_display *display = nullptr; // the connection the objects below belong to
-    wl_seat *seat = nullptr;
-    wl_pointer *pointer = nullptr;
-    wl_touch *touch = nullptr;
-    // The panel's surface on its output, as the pointer or a finger last
-    // met it: margins are committed on it.
-    wl_surface *surface = nullptr;
-    zwp_relative_pointer_manager_v1 *relativeManager = nullptr;
-    zwp_relative_pointer_v1 *relative = nullptr;
+    SeatInput input {*this};
+    wl_display *display = nullptr; // the connection the placements belong to
 };
 
 #endif // LAYERSURFACE_H

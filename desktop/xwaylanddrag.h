@@ -24,7 +24,7 @@ public:
 
     // Qt's press on the panel's body: the window's corner, the press in
     // the window, the X server's pixels per Qt's, the screens.
-    void pressed(QPoint corner, QPoint grab, qreal ratio, const QList<QRect> &screens);
+    void pressed(QPoint corner, QPoint grab, qreal pixels, const QList<QRect> &outputs);
     // Qt's move by `offset` from the press, the window at `corner`: where
     // the window is to go now, if it moves now.
     std::optional<QPoint> moved(QPoint corner, QPoint offset);

@@ -39,11 +39,14 @@ export KWIN_BINARY=$work/bin/kwin_wayland
 backend=(--virtual)
 screenshots="gdbus introspect --session --dest org.kde.KWin --object-path /org/kde/KWin/ScreenShot2"
 if [ "$("$KWIN_BINARY" --version | sed -n 's/^kwin \([0-9]*\)\..*/\1/p')" -ge 6 ]; then
-    display=90
-    while [ -e "/tmp/.X11-unix/X$display" ] || [ -e "/tmp/.X$display-lock" ]; do display=$((display + 1)); done
-    # A strip below the windows for the X server's pointer (kwin.py).
-    harness_start xvfb Xvfb ":$display" -screen 0 "$((1280 * outputs))x816x24" -nolisten tcp
-    harness_wait "the X server for KWin's windows" 10 test -e "/tmp/.X11-unix/X$display"
+    # A strip below the windows for the X server's pointer (kwin.py). The
+    # X server takes the first free display itself, so that sessions
+    # started side by side never pick the same.
+    exec 3>"$work/display"
+    harness_start xvfb Xvfb -displayfd 3 -screen 0 "$((1280 * outputs))x816x24" -nolisten tcp
+    exec 3>&-
+    harness_wait "the X server for KWin's windows" 10 test -s "$work/display"
+    display=$(head -n1 "$work/display")
     backend=(--x11-display ":$display")
     export KWIN_X11_DISPLAY=:$display
     screenshots="env DISPLAY=:$display xwininfo -root -children | grep -q 'KDE Wayland Compositor'"

@@ -1,0 +1,83 @@
+#ifndef SEATINPUT_H
+#define SEATINPUT_H
+
+#include <cstdint>
+
+struct wl_display;
+struct wl_pointer;
+struct wl_pointer_listener;
+struct wl_seat;
+struct wl_seat_listener;
+struct wl_surface;
+struct wl_touch;
+struct wl_touch_listener;
+struct zwp_relative_pointer_manager_v1;
+struct zwp_relative_pointer_v1;
+struct zwp_relative_pointer_v1_listener;
+
+// The compositor's seat as this program sees it beside Qt: the pointer (its
+// positions, frames and left button), the pointer's own motion (the
+// relative-pointer protocol) and touch points. Bound on a queue of its own
+// and then handed to Qt's, whose dispatch hands on what it is sent in order
+// with the rest.
+class SeatInput
+{
+public:
+    // What the compositor tells. Every pointer event ends with a frame, also
+    // from a seat too old to send them.
+    class Listener
+    {
+    public:
+        virtual void pointerAt(double x, double y) = 0;
+        virtual void pointerMotion(double dx, double dy) = 0;
+        virtual void pointerButton(bool pressed) = 0; // the left button
+        virtual void pointerFrame() = 0;
+        virtual void touchDown(int32_t id, double x, double y) = 0;
+        virtual void touchMotion(int32_t id, double x, double y) = 0;
+        virtual void touchUp(int32_t id) = 0;
+        virtual void touchFrame() = 0;
+        virtual void touchCancel() = 0; // also when the seat loses touch
+
+    protected:
+        ~Listener() = default;
+    };
+
+    explicit SeatInput(Listener &listener);
+    ~SeatInput();
+    SeatInput(const SeatInput &) = delete;
+    SeatInput &operator=(const SeatInput &) = delete;
+
+    // Qt's connection to the compositor.
+    static wl_display *qtDisplay();
+    // Binds the seat on Qt's connection unless it is bound there already;
+    // whether it was bound anew (Qt connected anew to a compositor that
+    // restarted behind the same socket, with QT_WAYLAND_RECONNECT).
+    bool bind();
+    bool bound() const { return display != nullptr; }
+    // The surface the pointer or a finger last entered.
+    wl_surface *surface() const { return entered; }
+    // A new surface, which neither has met yet.
+    void forgetSurface() { entered = nullptr; }
+
+private:
+    static const wl_seat_listener seatListener;
+    static const wl_pointer_listener pointerListener;
+    static const wl_touch_listener touchListener;
+    static const zwp_relative_pointer_v1_listener relativeListener;
+
+    void capabilities(uint32_t capabilities);
+    void pointerAt(wl_surface *surface, double x, double y);
+    void forget();
+
+    Listener &listener;
+    wl_display *display = nullptr; // the connection the objects below belong to
+    wl_seat *seat = nullptr;
+    bool framed = false; // the seat ends each pointer event with a frame
+    wl_pointer *pointer = nullptr;
+    wl_touch *touch = nullptr;
+    wl_surface *entered = nullptr;
+    zwp_relative_pointer_manager_v1 *relativeManager = nullptr;
+    zwp_relative_pointer_v1 *relative = nullptr;
+};
+
+#endif // SEATINPUT_H
