@@ -21,136 +21,6 @@ QPointF point(const QString &text)
     return {xy.at(0).toDouble(), xy.at(1).toDouble()};
 }
 
-// Plays a row's steps, separated by ";", on a tracker whose panel is placed
-// at (500, 300) at the clock's 0. Positions in the surface, placements and
-// targets in the layout, all in logical pixels:
-//   at X,Y              the pointer's position, in a frame of its own
-//   move DX,DY to X,Y   its motion and its position, in one frame
-//   move DX,DY held     motion and no position (an edge holds the pointer)
-//   motion DX,DY / pos X,Y / frame   the same, a part at a time
-//   press, release      the pointer's left button
-//   down N X,Y / touch N X,Y / up N  a touch point
-//   qt-press X,Y / qt-move X,Y / qt-release   the panel's handlers
-//   commit X,Y, confirm  a placement made, and taken by the compositor
-//   cancel              an output gone, a touch taken back
-//   wait MS             the clock goes on
-// GNOME, where Xwayland places the window (at (500, 300) too, on a screen
-// of 1920 × 1080):
-//   raw-press / raw DX,DY    the X server's raw button and raw motion
-//   ratio R                  its pixels per Qt's
-//   x-press X,Y / x-move DX,DY / x-release   the panel's handlers
-//   window X,Y               where the window is
-// A step ending in "xN" is made N times. What is checked:
-//   target X,Y          where the panel's corner is to go
-//   state following | let-go | idle   dragging (and the button down), or not
-//   by pointer | finger | qt | none   what drags it
-//   follow now | pause | not          DragTracker::follow()
-QString play(const QString &script)
-{
-    qint64 clock = 0;
-    DragTracker drag([&clock] { return clock; });
-    drag.placedAt({500, 300});
-    XwaylandDrag gnome;
-    QPoint window(500, 300);
-    qreal ratio = 1;
-    const QStringList steps = script.split(QLatin1Char(';'), Qt::SkipEmptyParts);
-    for (const QString &text : steps) {
-        QStringList w = text.simplified().split(QLatin1Char(' '));
-        int times = 1;
-        if (w.size() > 1 && w.last().startsWith(QLatin1Char('x'))) {
-            times = w.takeLast().mid(1).toInt();
-        }
-        const QString &verb = w.at(0);
-        const auto arg = [&w](int i) { return w.value(i); };
-        const auto failed = [&text](const QString &got) {
-            return QStringLiteral("at \"%1\": %2").arg(text.simplified(), got);
-        };
-        for (int i = 0; i < times; ++i) {
-            if (verb == QLatin1String("at")) {
-                drag.pointerAt(point(arg(1)));
-                drag.pointerFrame();
-            } else if (verb == QLatin1String("move")) {
-                drag.pointerMotion(point(arg(1)));
-                if (arg(2) == QLatin1String("to"))
-                    drag.pointerAt(point(arg(3)));
-                drag.pointerFrame();
-            } else if (verb == QLatin1String("motion")) {
-                drag.pointerMotion(point(arg(1)));
-            } else if (verb == QLatin1String("pos")) {
-                drag.pointerAt(point(arg(1)));
-            } else if (verb == QLatin1String("frame")) {
-                drag.pointerFrame();
-            } else if (verb == QLatin1String("press")) {
-                drag.pointerPressed();
-            } else if (verb == QLatin1String("release")) {
-                drag.pointerReleased();
-            } else if (verb == QLatin1String("down")) {
-                drag.touchDown(arg(1).toInt(), point(arg(2)));
-            } else if (verb == QLatin1String("touch")) {
-                drag.touchMotion(arg(1).toInt(), point(arg(2)));
-            } else if (verb == QLatin1String("up")) {
-                drag.touchUp(arg(1).toInt());
-            } else if (verb == QLatin1String("qt-press")) {
-                drag.qtPressed(point(arg(1)));
-            } else if (verb == QLatin1String("qt-move")) {
-                drag.qtMoved(point(arg(1)));
-            } else if (verb == QLatin1String("qt-release")) {
-                drag.qtReleased();
-            } else if (verb == QLatin1String("commit")) {
-                drag.committed(point(arg(1)).toPoint());
-            } else if (verb == QLatin1String("confirm")) {
-                drag.confirmed();
-            } else if (verb == QLatin1String("cancel")) {
-                drag.cancel();
-            } else if (verb == QLatin1String("wait")) {
-                clock += arg(1).toInt();
-            } else if (verb == QLatin1String("raw-press")) {
-                gnome.rawPress();
-            } else if (verb == QLatin1String("raw")) {
-                gnome.rawMotion(point(arg(1)));
-            } else if (verb == QLatin1String("ratio")) {
-                ratio = arg(1).toDouble();
-            } else if (verb == QLatin1String("x-press")) {
-                gnome.pressed(window, point(arg(1)).toPoint(), ratio, {QRect(0, 0, 1920, 1080)});
-            } else if (verb == QLatin1String("x-move")) {
-                window = gnome.moved(window, point(arg(1)).toPoint()).value_or(window);
-            } else if (verb == QLatin1String("x-release")) {
-                window = gnome.released().value_or(window);
-            } else if (verb == QLatin1String("window")) {
-                if (window != point(arg(1)).toPoint())
-                    return failed(QStringLiteral("the window is at (%1, %2)")
-                                          .arg(window.x())
-                                          .arg(window.y()));
-            } else if (verb == QLatin1String("target")) {
-                const QPoint want = point(arg(1)).toPoint();
-                if (drag.target() != want)
-                    return failed(QStringLiteral("the target is (%1, %2)")
-                                          .arg(drag.target().x())
-                                          .arg(drag.target().y()));
-            } else if (verb == QLatin1String("state")) {
-                const QString got = drag.following() ? QStringLiteral("following")
-                        : drag.dragging()            ? QStringLiteral("let-go")
-                                                     : QStringLiteral("idle");
-                if (got != arg(1))
-                    return failed(got);
-            } else if (verb == QLatin1String("by")) {
-                static const char *const names[] = {"none", "pointer", "finger", "qt"};
-                const QString got = QLatin1String(names[int(drag.draggedBy())]);
-                if (got != arg(1))
-                    return failed(QStringLiteral("dragged by ") + got);
-            } else if (verb == QLatin1String("follow")) {
-                static const char *const names[] = {"not", "now", "pause"};
-                const QString got = QLatin1String(names[int(drag.follow())]);
-                if (got != arg(1))
-                    return failed(QStringLiteral("follows ") + got);
-            } else {
-                return failed(QStringLiteral("no such step"));
-            }
-        }
-    }
-    return {};
-}
-
 // A compositor as a mouse drag meets it: the pointer held at the layout's
 // edges and, for its first 100 pixels, at an edge barrier between two
 // outputs, while the mouse's motion goes on; positions in the surface
@@ -242,6 +112,175 @@ struct Compositor
     QPoint under() const { return (pointer - grab).toPoint(); }
 };
 
+// The grabbed point within a pixel of the pointer at every frame of a mouse
+// drag along the legs, each in moves of at most `step` pixels, on a
+// compositor of either kind.
+QString sweep(bool positionsAtPress, int step, int takenAfter, int confirmedAfter,
+              const QList<QPointF> &legs)
+{
+    Compositor compositor;
+    compositor.positionsAtPress = positionsAtPress;
+    compositor.takenAfter = takenAfter;
+    compositor.confirmedAfter = confirmedAfter;
+    compositor.press();
+    for (const QPointF &leg : legs) {
+        const int moves = qCeil(std::max(std::abs(leg.x()), std::abs(leg.y())) / step);
+        for (int i = 0; i < moves; ++i) {
+            compositor.move(leg / moves);
+            const QPoint off = compositor.drag.target() - compositor.under();
+            if (off.manhattanLength() > 1)
+                return QStringLiteral("the pointer at (%1, %2), the panel off by (%3, %4)")
+                        .arg(compositor.pointer.x())
+                        .arg(compositor.pointer.y())
+                        .arg(off.x())
+                        .arg(off.y());
+        }
+    }
+    return {};
+}
+
+// Plays a row's steps, separated by ";", on a tracker whose panel is placed
+// at (500, 300) at the clock's 0. Positions in the surface, placements and
+// targets in the layout, all in logical pixels:
+//   at X,Y              the pointer's position, in a frame of its own
+//   move DX,DY to X,Y   its motion and its position, in one frame
+//   move DX,DY held     motion and no position (an edge holds the pointer)
+//   motion DX,DY / pos X,Y / frame   the same, a part at a time
+//   press, release      the pointer's left button
+//   down N X,Y / touch N X,Y / up N  a touch point
+//   qt-press X,Y / qt-move X,Y / qt-release   the panel's handlers
+//   commit X,Y, confirm  a placement made, and taken by the compositor
+//   cancel              an output gone, a touch taken back
+//   wait MS             the clock goes on
+// GNOME, where Xwayland places the window (at (500, 300) too, on a screen
+// of 1920 × 1080):
+//   raw-press / raw DX,DY    the X server's raw button and raw motion
+//   ratio R                  its pixels per Qt's
+//   x-press X,Y / x-move DX,DY / x-release   the panel's handlers
+//   window X,Y               where the window is
+// A simulated compositor (Compositor above), a tracker of its own:
+//   sweep kwin|sway STEP TAKEN CONFIRMED DX,DY...   a mouse drag along the
+//       legs in moves of at most STEP pixels, placements taken TAKEN and
+//       confirmed CONFIRMED frames after their commits; checked at every frame
+// A step ending in "xN" is made N times. What is checked:
+//   target X,Y          where the panel's corner is to go
+//   state following | let-go | idle   dragging (and the button down), or not
+//   by pointer | finger | qt | none   what drags it
+//   follow now | pause | not          DragTracker::follow()
+QString play(const QString &script)
+{
+    qint64 clock = 0;
+    DragTracker drag([&clock] { return clock; });
+    drag.placedAt({500, 300});
+    XwaylandDrag gnome;
+    QPoint window(500, 300);
+    qreal ratio = 1;
+    const QStringList steps = script.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+    for (const QString &text : steps) {
+        QStringList w = text.simplified().split(QLatin1Char(' '));
+        int times = 1;
+        if (w.size() > 1 && w.last().startsWith(QLatin1Char('x'))) {
+            times = w.takeLast().mid(1).toInt();
+        }
+        const QString &verb = w.at(0);
+        const auto arg = [&w](int i) { return w.value(i); };
+        const auto failed = [&text](const QString &got) {
+            return QStringLiteral("at \"%1\": %2").arg(text.simplified(), got);
+        };
+        for (int i = 0; i < times; ++i) {
+            if (verb == QLatin1String("at")) {
+                drag.pointerAt(point(arg(1)));
+                drag.pointerFrame();
+            } else if (verb == QLatin1String("move")) {
+                drag.pointerMotion(point(arg(1)));
+                if (arg(2) == QLatin1String("to"))
+                    drag.pointerAt(point(arg(3)));
+                drag.pointerFrame();
+            } else if (verb == QLatin1String("motion")) {
+                drag.pointerMotion(point(arg(1)));
+            } else if (verb == QLatin1String("pos")) {
+                drag.pointerAt(point(arg(1)));
+            } else if (verb == QLatin1String("frame")) {
+                drag.pointerFrame();
+            } else if (verb == QLatin1String("press")) {
+                drag.pointerPressed();
+            } else if (verb == QLatin1String("release")) {
+                drag.pointerReleased();
+            } else if (verb == QLatin1String("down")) {
+                drag.touchDown(arg(1).toInt(), point(arg(2)));
+            } else if (verb == QLatin1String("touch")) {
+                drag.touchMotion(arg(1).toInt(), point(arg(2)));
+            } else if (verb == QLatin1String("up")) {
+                drag.touchUp(arg(1).toInt());
+            } else if (verb == QLatin1String("qt-press")) {
+                drag.qtPressed(point(arg(1)));
+            } else if (verb == QLatin1String("qt-move")) {
+                drag.qtMoved(point(arg(1)));
+            } else if (verb == QLatin1String("qt-release")) {
+                drag.qtReleased();
+            } else if (verb == QLatin1String("commit")) {
+                drag.committed(point(arg(1)).toPoint());
+            } else if (verb == QLatin1String("confirm")) {
+                drag.confirmed();
+            } else if (verb == QLatin1String("cancel")) {
+                drag.cancel();
+            } else if (verb == QLatin1String("wait")) {
+                clock += arg(1).toInt();
+            } else if (verb == QLatin1String("sweep")) {
+                QList<QPointF> legs;
+                for (const QString &leg : w.mid(5))
+                    legs.append(point(leg));
+                const QString off = sweep(arg(1) == QLatin1String("sway"), arg(2).toInt(),
+                                          arg(3).toInt(), arg(4).toInt(), legs);
+                if (!off.isEmpty())
+                    return failed(off);
+            } else if (verb == QLatin1String("raw-press")) {
+                gnome.rawPress();
+            } else if (verb == QLatin1String("raw")) {
+                gnome.rawMotion(point(arg(1)));
+            } else if (verb == QLatin1String("ratio")) {
+                ratio = arg(1).toDouble();
+            } else if (verb == QLatin1String("x-press")) {
+                gnome.pressed(window, point(arg(1)).toPoint(), ratio, {QRect(0, 0, 1920, 1080)});
+            } else if (verb == QLatin1String("x-move")) {
+                window = gnome.moved(window, point(arg(1)).toPoint()).value_or(window);
+            } else if (verb == QLatin1String("x-release")) {
+                window = gnome.released().value_or(window);
+            } else if (verb == QLatin1String("window")) {
+                if (window != point(arg(1)).toPoint())
+                    return failed(QStringLiteral("the window is at (%1, %2)")
+                                          .arg(window.x())
+                                          .arg(window.y()));
+            } else if (verb == QLatin1String("target")) {
+                const QPoint want = point(arg(1)).toPoint();
+                if (drag.target() != want)
+                    return failed(QStringLiteral("the target is (%1, %2)")
+                                          .arg(drag.target().x())
+                                          .arg(drag.target().y()));
+            } else if (verb == QLatin1String("state")) {
+                const QString got = drag.following() ? QStringLiteral("following")
+                        : drag.dragging()            ? QStringLiteral("let-go")
+                                                     : QStringLiteral("idle");
+                if (got != arg(1))
+                    return failed(got);
+            } else if (verb == QLatin1String("by")) {
+                static const char *const names[] = {"none", "pointer", "finger", "qt"};
+                const QString got = QLatin1String(names[int(drag.draggedBy())]);
+                if (got != arg(1))
+                    return failed(QStringLiteral("dragged by ") + got);
+            } else if (verb == QLatin1String("follow")) {
+                static const char *const names[] = {"not", "now", "pause"};
+                const QString got = QLatin1String(names[int(drag.follow())]);
+                if (got != arg(1))
+                    return failed(QStringLiteral("follows ") + got);
+            } else {
+                return failed(QStringLiteral("no such step"));
+            }
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 class TestDragTracker : public QObject
@@ -251,8 +290,6 @@ class TestDragTracker : public QObject
 private slots:
     void rules_data();
     void rules();
-    void underThePointerAllAlong_data();
-    void underThePointerAllAlong();
 };
 
 // A mouse pressed on the panel's body at (112, 100), handed on by Qt.
@@ -376,6 +413,23 @@ void TestDragTracker::rules_data()
     QTest::newRow("GNOME: a press on a button moves nothing")
             << "raw-press; raw 10,0; x-release; window 500,300";
 
+    // The grabbed point under the pointer at every frame of a mouse drag:
+    // across the barrier and back, pushed into the layout's edge and back;
+    // each placement taken at once or a frame later and confirmed two frames
+    // after its commit (KWin: at the end of its turn, two round trips).
+    const QString barrier = QStringLiteral(" 1000,0 -1000,0 600,40");
+    const QString edge = QStringLiteral(" 2360,0 -800,0 0,700 0,-200");
+    const QString jumps = QStringLiteral(" 1500,0 -1500,20 1500,0 -300,0 -1000,-20");
+    for (const char *kind : {"KWin", "sway"}) {
+        const QString sweep = QStringLiteral("sweep %1 ").arg(QString::fromLatin1(kind).toLower());
+        QTest::addRow("%s: across the barrier and back", kind) << sweep + "15 0 0" + barrier;
+        QTest::addRow("%s: into the edge and back", kind) << sweep + "15 0 0" + edge;
+        QTest::addRow("%s: across the barrier, placements under way", kind)
+                << sweep + "100 1 2" + barrier;
+        QTest::addRow("%s: jumps across the barrier, placements under way", kind)
+                << sweep + "3000 1 2" + jumps;
+    }
+
     // When the panel follows.
     QTest::newRow("mouse: placed at every frame, once the last placement is confirmed")
             << MOUSE "move 1,0 to 113,100; follow now; commit 501,300; follow not;"
@@ -403,63 +457,6 @@ void TestDragTracker::rules()
     QFETCH(QString, script);
     const QString failure = play(script);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
-}
-
-// The grabbed point stays under the pointer at every frame of a mouse drag:
-// across the barrier and back, and pushed into the layout's edge and back.
-void TestDragTracker::underThePointerAllAlong_data()
-{
-    QTest::addColumn<bool>("positionsAtPress");
-    QTest::addColumn<QList<QPointF>>("legs");
-    QTest::addColumn<int>("step"); // the longest move, in pixels
-    // Frames from a commit until the compositor takes the placement, and
-    // until it is confirmed (KWin: at the end of its turn, two round trips).
-    QTest::addColumn<int>("takenAfter");
-    QTest::addColumn<int>("confirmedAfter");
-
-    const QList<QPointF> barrier {{1000, 0}, {-1000, 0}, {600, 40}};
-    const QList<QPointF> edge {{2060 + 300, 0}, {-800, 0}, {0, 700}, {0, -200}};
-    const QList<QPointF> jumps {{1500, 0}, {-1500, 20}, {1500, 0}, {-300, 0}, {-1000, -20}};
-    QTest::newRow("KWin: across the barrier and back") << false << barrier << 15 << 0 << 0;
-    QTest::newRow("sway: across the barrier and back") << true << barrier << 15 << 0 << 0;
-    QTest::newRow("KWin: into the edge and back") << false << edge << 15 << 0 << 0;
-    QTest::newRow("sway: into the edge and back") << true << edge << 15 << 0 << 0;
-    QTest::newRow("KWin: across the barrier, placements under way")
-            << false << barrier << 100 << 1 << 2;
-    QTest::newRow("sway: across the barrier, placements under way")
-            << true << barrier << 100 << 1 << 2;
-    QTest::newRow("KWin: jumps across the barrier, placements under way")
-            << false << jumps << 3000 << 1 << 2;
-    QTest::newRow("sway: jumps across the barrier, placements under way")
-            << true << jumps << 3000 << 1 << 2;
-}
-
-void TestDragTracker::underThePointerAllAlong()
-{
-    QFETCH(bool, positionsAtPress);
-    QFETCH(QList<QPointF>, legs);
-    QFETCH(int, step);
-    QFETCH(int, takenAfter);
-    QFETCH(int, confirmedAfter);
-    Compositor compositor;
-    compositor.positionsAtPress = positionsAtPress;
-    compositor.takenAfter = takenAfter;
-    compositor.confirmedAfter = confirmedAfter;
-    compositor.press();
-    for (const QPointF &leg : legs) {
-        const int moves = qCeil(std::max(std::abs(leg.x()), std::abs(leg.y())) / step);
-        for (int i = 0; i < moves; ++i) {
-            compositor.move(leg / moves);
-            const QPoint off = compositor.drag.target() - compositor.under();
-            if (off.manhattanLength() > 1)
-                QFAIL(qPrintable(
-                        QStringLiteral("the pointer at (%1, %2), the panel off by (%3, %4)")
-                                .arg(compositor.pointer.x())
-                                .arg(compositor.pointer.y())
-                                .arg(off.x())
-                                .arg(off.y())));
-        }
-    }
 }
 
 QTEST_GUILESS_MAIN(TestDragTracker)
