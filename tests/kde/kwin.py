@@ -21,7 +21,7 @@ import time
 import gi
 
 from harness import panel as p
-from harness.above import GREEN, RED, burst, flick, panel_at, panel_stays_above
+from harness.above import GREEN, RED, burst, flick, grabbed, panel_at, panel_stays_above
 from harness.checks import check, exit_status, finish, wait_for
 from harness.children import Children
 from harness.drags import across_outputs, drag, whole_on
@@ -334,6 +334,39 @@ def ring_on(output):
     return any(near(shot(x, y), track, 2) for y in range(top, top + height, 6) for x in range(left, left + width, 3))
 
 
+def held_at_the_border():
+    """Mid-drag, a mouse pushed 50 pixels on into the border between the
+    outputs, where KWin's barrier holds the pointer while the mouse moves on:
+    the panel is where the pointer is held, grabbed by a point far enough
+    left that the panel still shows on the first output."""
+    middle = ((WIDTH - p.SIZE) // 2, (HEIGHT - p.SIZE) // 2)
+    grab = (200, 100)
+    pointer.kind = "mouse"
+    process = children.start([program])
+    check(wait_for_pixel(screenshot, *p.on_screen(middle, p.TWELVE), p.track_over(p.BLACK), 30)
+          and panel_at(screenshot, middle, p.BLACK), "the panel starts in the middle of the first output")
+    start = p.on_screen(middle, grab)
+    for _ in range(2):
+        pointer.at = None
+        pointer.move_to(*start)
+    pointer.button(True)
+    sent = (WIDTH + 50, start[1])
+    burst(pointer, start, (sent[0] - start[0], 0), moves=50)
+    at = grabbed(pointer, sent)
+    corner = (at[0] - grab[0], at[1] - grab[1])
+    check(panel_at(screenshot, corner, p.BLACK),
+          "mid-drag, pushed on into the border, the panel is where the pointer is held (%d, %d)" % at)
+    pointer.button(False)
+    at = grabbed(pointer, at)
+    output = (0, 0, WIDTH, HEIGHT) if at[0] < WIDTH else (WIDTH, 0, WIDTH, HEIGHT)
+    corner = whole_on(output, (at[0] - grab[0], at[1] - grab[1]))
+    check(wait_for(lambda: panel_at(screenshot, corner, p.BLACK), 10),
+          "released there, it lies whole on the output the pointer is on")
+    pointer.click(*p.on_screen(corner, p.CLOSE))
+    status = exit_status(process)
+    check(status == 0, "× ends the program with status 0: %s" % status)
+
+
 def edges():
     """With KWin's defaults a mouse's pointer is held at the border between
     two outputs for its first 100 pixels, and at the layout's outer edges
@@ -457,6 +490,7 @@ with Children() as children:
         pointers()
         finish()
     if mode == "edges":
+        held_at_the_border()
         edges()
         finish()
     process = children.start([program])
