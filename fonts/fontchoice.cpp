@@ -3,7 +3,6 @@
 #ifdef HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
 
-#include <QHash>
 #include <QSet>
 
 #include <cstring>
