@@ -267,13 +267,28 @@ def two_outputs(process, corner):
     check(panel_at(screenshot, corner, p.BLACK), "and across again")
     pointer.click(*p.on_screen(corner, p.ADD))
     check(wait_for_pixel(screenshot, *p.on_screen(corner, p.FIRST_EIGHTH), p.WHITE), "✚ works there")
+    # Unplugged mid-drag.
+    start = p.on_screen(corner, p.BODY)
+    pointer.move_to(*start)
+    pointer.button(True)
+    burst(pointer, start, (-60, 30), 6)
     subprocess.run(["kscreen-doctor", "output.%s.disable" % outputs()[1][0]], capture_output=True)
     middle = ((WIDTH - p.SIZE) // 2, (HEIGHT - p.SIZE) // 2)
-    check(panel_at(screenshot, middle, p.BLACK), "its output unplugged, the panel comes back whole on the other")
+    check(panel_at(screenshot, middle, p.BLACK), "its output unplugged mid-drag, the panel comes back whole on the other")
     check(process.poll() is None, "and the program goes on")
-    # KWin put the pointer somewhere on the remaining output.
-    pointer.at = None
     check(wait_for_pixel(screenshot, *p.on_screen(middle, p.FIRST_EIGHTH), p.WHITE), "with its count")
+    # The drag ended with the output: the button still down, then let go,
+    # and the pointer moving on move the panel no more. KWin put the pointer
+    # somewhere on the remaining output.
+    pointer.at = None
+    away = (middle[0] + 300, middle[1] + 200)
+    pointer.move_to(*away)
+    burst(pointer, away, (100, 50), 10)
+    pointer.button(False)
+    burst(pointer, (away[0] + 100, away[1] + 50), (-250, -120), 10)
+    pointer.click(*p.on_screen(middle, p.ADD))
+    check(wait_for_pixel(screenshot, *p.on_screen(middle, p.QUARTER_PAST), p.WHITE)
+          and panel_at(screenshot, middle, p.BLACK), "the panel stays, and ✚ there adds a cup")
     pointer.click(*p.on_screen(middle, p.CLOSE))
     status = exit_status(process)
     check(status == 0, "× ends the program with status 0: %s" % status)
