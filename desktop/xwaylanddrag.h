@@ -31,8 +31,6 @@ public:
     // Where the window is to go at the release, if it was dragged.
     std::optional<QPoint> released();
 
-    bool dragging() const { return pressedOnPanel; }
-
 private:
     QPoint byMotion() const;
     void follow(QPointF delta);
