@@ -36,13 +36,20 @@ const FcChar8 *text(const QByteArray &utf8)
     return reinterpret_cast<const FcChar8 *>(utf8.constData());
 }
 
+struct ConfigDeleter
+{
+    void operator()(FcConfig *config) const { FcConfigDestroy(config); }
+};
+using Config = std::unique_ptr<FcConfig, ConfigDeleter>;
+
 // What Qt gives fontconfig for a family it lacks, so that the best match is
 // the first of the order Qt would have sorted: the family, the slant, and the
-// desktop's language.
-Pattern standInRequest(const QByteArray &family, QFont::Style style)
+// desktop's language. None where fontconfig could not make it.
+Pattern standInRequest(FcConfig *config, const QByteArray &family, QFont::Style style)
 {
     Pattern pattern(FcPatternCreate());
-    FcPatternAddString(pattern.get(), FC_FAMILY, text(family));
+    if (!pattern || !FcPatternAddString(pattern.get(), FC_FAMILY, text(family)))
+        return {};
     int slant = FC_SLANT_ROMAN;
     if (style == QFont::StyleItalic)
         slant = FC_SLANT_ITALIC;
@@ -50,19 +57,23 @@ Pattern standInRequest(const QByteArray &family, QFont::Style style)
         slant = FC_SLANT_OBLIQUE;
     FcPatternAddInteger(pattern.get(), FC_SLANT, slant);
     const Pattern defaults(FcPatternCreate());
+    if (!defaults)
+        return {};
     FcDefaultSubstitute(defaults.get());
     FcChar8 *language = nullptr;
     if (FcPatternGetString(defaults.get(), FC_LANG, 0, &language) == FcResultMatch)
         FcPatternAddString(pattern.get(), FC_LANG, language);
-    FcConfigSubstitute(nullptr, pattern.get(), FcMatchPattern);
+    if (!FcConfigSubstitute(config, pattern.get(), FcMatchPattern))
+        return {};
     FcDefaultSubstitute(pattern.get());
     return pattern;
 }
 
-Pattern bestMatch(FcPattern *request)
+Pattern bestMatch(FcConfig *config, FcPattern *request)
 {
     FcResult result = FcResultNoMatch;
-    return Pattern(FcFontMatch(nullptr, request, &result));
+    Pattern best(FcFontMatch(config, request, &result));
+    return result == FcResultMatch ? std::move(best) : Pattern();
 }
 
 QByteArray familyOf(FcPattern *font)
@@ -85,6 +96,12 @@ CharSet charSetOf(FcPattern *font)
 
 struct FontChoice::Fonts
 {
+    // The configuration Qt's fonts come from, held for as long as the choice:
+    // fontconfig 2.17 no longer takes a null one for the current everywhere.
+    // None where fontconfig has none to give; then every request is left as
+    // it is.
+    Config config {FcConfigReference(nullptr)};
+
     // Whether some installed font goes by the name, in any of its languages;
     // and whether one would, blanks left out, as fontconfig matches names.
     // Read from fontconfig's own sets: a listing would copy every font.
@@ -115,7 +132,7 @@ struct FontChoice::Fonts
             return known->second;
         Named found;
         for (FcSetName set : {FcSetSystem, FcSetApplication}) {
-            const FcFontSet *fonts = FcConfigGetFonts(nullptr, set);
+            const FcFontSet *fonts = FcConfigGetFonts(config.get(), set);
             for (int i = 0; fonts && !found.installed && i < fonts->nfont; ++i) {
                 FcChar8 *name = nullptr;
                 for (int n = 0; !found.installed
@@ -143,7 +160,9 @@ struct FontChoice::Fonts
         const auto known = firstFamilies.find(key);
         if (known != firstFamilies.end())
             return *known->second;
-        const Pattern request = standInRequest(family, style);
+        const Pattern request = standInRequest(config.get(), family, style);
+        if (!request)
+            return *firstFamilies.emplace(key, &none).first->second;
         // A family that no font matches scores every font alike: requests
         // that differ only by such a family (two that fontconfig gives the
         // same stand-ins) have the same best match.
@@ -156,7 +175,7 @@ struct FontChoice::Fonts
                     return *firstFamilies.emplace(key, font.get()).first->second;
             }
         }
-        const Pattern best = bestMatch(request.get());
+        const Pattern best = bestMatch(config.get(), request.get());
         matched.emplace_back(
                 std::move(rest),
                 std::make_unique<First>(First {familyOf(best.get()), charSetOf(best.get())}));
@@ -171,15 +190,18 @@ struct FontChoice::Fonts
     QByteArray holderOf(const QByteArray &family, QFont::Style style, uint character)
     {
         const FontSet holders(FcFontSetCreate());
+        if (!holders)
+            return {};
         for (FcSetName set : {FcSetSystem, FcSetApplication}) {
-            const FcFontSet *fonts = FcConfigGetFonts(nullptr, set);
+            const FcFontSet *fonts = FcConfigGetFonts(config.get(), set);
             for (int i = 0; fonts && i < fonts->nfont; ++i) {
                 FcCharSet *characters = nullptr;
                 if (FcPatternGetCharSet(fonts->fonts[i], FC_CHARSET, 0, &characters)
                             == FcResultMatch
                     && FcCharSetHasChar(characters, character)) {
                     FcPatternReference(fonts->fonts[i]);
-                    FcFontSetAdd(holders.get(), fonts->fonts[i]);
+                    if (!FcFontSetAdd(holders.get(), fonts->fonts[i]))
+                        FcPatternDestroy(fonts->fonts[i]);
                 }
             }
         }
@@ -187,12 +209,15 @@ struct FontChoice::Fonts
             return {};
         Pattern &request = requests[family + '\n' + QByteArray::number(style)];
         if (!request)
-            request = standInRequest(family, style);
+            request = standInRequest(config.get(), family, style);
+        if (!request)
+            return {};
         FcFontSet *sets[] = {holders.get()};
         FcResult result = FcResultNoMatch;
         const FontSet order(
-                FcFontSetSort(nullptr, sets, 1, request.get(), FcFalse, nullptr, &result));
-        return order && order->nfont > 0 ? familyOf(order->fonts[0]) : QByteArray();
+                FcFontSetSort(config.get(), sets, 1, request.get(), FcFalse, nullptr, &result));
+        return order && result == FcResultMatch && order->nfont > 0 ? familyOf(order->fonts[0])
+                                                                     : QByteArray();
     }
 
     // The families to name for a text, or none where the request is to be
@@ -200,7 +225,7 @@ struct FontChoice::Fonts
     QStringList standIns(const QFont &requested, const QString &text)
     {
         const QByteArray family = requested.family().toUtf8();
-        if (family.isEmpty() || named(family).installed)
+        if (!config || family.isEmpty() || named(family).installed)
             return {};
         // Qt takes the text's metrics, and every glyph it has, from the first
         // font of the order.
@@ -227,6 +252,8 @@ struct FontChoice::Fonts
     // matches; and of each family and style, which of those.
     std::vector<std::pair<Pattern, std::unique_ptr<First>>> matched;
     std::map<QByteArray, const First *> firstFamilies;
+    // What a request that fontconfig could not make gets: no family.
+    const First none;
     std::map<QByteArray, Pattern> requests;
     // The families named so far, and whether every text was given some.
     QSet<QByteArray> chosen;
@@ -263,7 +290,7 @@ QStringList FontChoice::standIns(const QFont &requested, const QString &text)
 bool FontChoice::keepOnlyChosen()
 {
 #ifdef HAVE_FONTCONFIG
-    if (!fonts->everyTextChosen || fonts->chosen.isEmpty())
+    if (!fonts->config || !fonts->everyTextChosen || fonts->chosen.isEmpty())
         return false;
     // Every font rejected but those of the families chosen.
     QString selection = QStringLiteral("<?xml version=\"1.0\"?><fontconfig><selectfont>"
@@ -275,7 +302,7 @@ bool FontChoice::keepOnlyChosen()
     selection += QStringLiteral("</acceptfont></selectfont></fontconfig>");
     // The machine's configuration as it is, its rules for drawing glyphs
     // kept: its fonts read anew from the same caches, with the selection.
-    FcConfig *config = FcConfigGetCurrent();
+    FcConfig *config = fonts->config.get();
     const bool narrowed = FcConfigParseAndLoadFromMemory(config, text(selection.toUtf8()), FcFalse)
             && FcConfigBuildFonts(config);
     return narrowed;

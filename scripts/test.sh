@@ -7,8 +7,8 @@
 #   benchmarks;
 # - with AddressSanitizer and UndefinedBehaviorSanitizer: all but the desktop
 #   tests;
-# - the same Linux stages in a Debian 13 root (tests/debian13/stage.sh),
-#   with Qt 6;
+# - the same Linux stages in a Debian 13 root and in a Debian testing root
+#   (tests/roots/stage.sh), with their Qt 6;
 # - then for Windows, cross-built with MinGW-w64 against a Qt built here once
 #   per machine (packaging/windows/build-qt.sh, in the background from the
 #   start: about 24 minutes of both cores the first time): the installer and
@@ -43,20 +43,26 @@ stage() { echo "test.sh: $* ($((SECONDS / 60)) min)" >&2; }
 
 # Qt for Windows takes longest the first time on a machine: it builds in the
 # background, at a low priority, from as soon as its own packages are in,
-# while the others install and the Linux stages run.
+# while the others install and the Linux stages run. Each job in the
+# background has a bound well above what it takes on 2 busy cores, so that
+# a hung download or build fails the command instead of stalling it.
 stage "Qt for Windows"
 bash packaging/windows/build-qt.sh --deps
 qt_log=$(mktemp)
-nice -n 10 bash packaging/windows/build-qt.sh >"$qt_log" 2>&1 &
+nice -n 10 timeout 75m bash packaging/windows/build-qt.sh >"$qt_log" 2>&1 &
 qt_maker=$!
 
 stage "packages"
 bash scripts/deps.sh test
 
-# The Debian 13 root is mostly downloading: made meanwhile.
-root_log=$(mktemp)
-bash tests/debian13/stage.sh --prepare . >"$root_log" 2>&1 &
-root_maker=$!
+# The other releases' roots are mostly downloading: made meanwhile.
+roots=(trixie forky)
+declare -A root_makers root_logs
+for suite in "${roots[@]}"; do
+    root_logs[$suite]=$(mktemp)
+    timeout 40m bash tests/roots/stage.sh --prepare "$suite" . >"${root_logs[$suite]}" 2>&1 &
+    root_makers[$suite]=$!
+done
 
 stage "Linux build and tests"
 build build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DWINDOWS_BUILD_DIR="$PWD/build-windows"
@@ -66,10 +72,12 @@ stage "sanitizers"
 build build-sanitizers -DCMAKE_BUILD_TYPE=Debug -DENABLE_SANITIZERS=ON
 ctest --test-dir build-sanitizers --output-on-failure -LE desktop
 
-stage "Debian 13"
-wait "$root_maker" || { cat "$root_log"; exit 1; }
-rm "$root_log"
-bash tests/debian13/stage.sh .
+for suite in "${roots[@]}"; do
+    stage "Debian $suite"
+    wait "${root_makers[$suite]}" || { cat "${root_logs[$suite]}"; exit 1; }
+    rm "${root_logs[$suite]}"
+    bash tests/roots/stage.sh "$suite" .
+done
 
 stage "Windows"
 wait "$qt_maker" || { cat "$qt_log"; exit 1; }

@@ -1,17 +1,17 @@
 #!/usr/bin/env bash
-# Runs the test command's Linux build and tests in a Debian 13 root: the
-# release's own Qt (6, as its LayerShellQt is built for it), the unit and
-# desktop tests (sway 1.10, KWin 6.3, GNOME 48, Orca 48) and the Debian
-# package installed into a fresh Debian 13.
-#   stage.sh SOURCE_DIR            make the root if needed, then run the tests
-#   stage.sh --prepare SOURCE_DIR  only make the root (the test command does
-#                                  that while it builds Qt for Windows)
-# The root, with every package the tests install, is made once with
-# mmdebstrap and kept outside the work tree, under $WATER_COUNTER_CACHE
-# (default /var/cache/water-counter), in a folder named by a hash of what
-# decides its contents: the suite, the list of packages and the steps. Each
-# run works on a throw-away overlay of it, so the cached root stays as it was
-# made.
+# Runs the test command's Linux build and tests in a root of another Debian
+# release: the release's own Qt (6, as its LayerShellQt is built for it),
+# its unit and desktop tests and the Debian package installed into a fresh
+# root of the same release.
+#   stage.sh SUITE SOURCE_DIR            make the root if needed, then run the tests
+#   stage.sh --prepare SUITE SOURCE_DIR  only make the root (the test command
+#                                        does that while it builds Qt for Windows)
+# SUITE is trixie (Debian 13) or forky (Debian testing). The root, with every
+# package the tests install, is made once with mmdebstrap and kept outside the
+# work tree, under $WATER_COUNTER_CACHE (default /var/cache/water-counter), in
+# a folder named by a hash of what decides its contents: the suite, the list
+# of packages and the steps. Each run works on a throw-away overlay of it, so
+# the cached root stays as it was made.
 # Needs root and Debian's archive.
 set -euo pipefail
 prepare_only=false
@@ -19,38 +19,47 @@ if [ "${1:-}" = --prepare ]; then
     prepare_only=true
     shift
 fi
-source_dir=$(realpath "$1")
-suite=trixie
+suite=$1
+source_dir=$(realpath "$2")
 
-log() { echo "debian13: $*" >&2; }
+log() { echo "$suite: $*" >&2; }
 
 # What makes the root: the suite, the packages and these steps.
 recipe=(--variant=apt --include=ca-certificates,sudo
         --customize-hook="copy-in $source_dir/scripts/deps.sh /tmp"
         --customize-hook='chroot "$1" bash /tmp/deps.sh test'
         --customize-hook='chroot "$1" apt-get clean')
+suites=("$suite" "$suite-updates")
+case "$suite" in
+forky)
+    # Testing has no updates suite, and the archive's copy of its Release is
+    # past its Valid-Until date: accepted in this root alone.
+    suites=("$suite")
+    recipe+=(--aptopt='Acquire::Check-Valid-Until "false"') ;;
+esac
 key=$( {
-    echo "$suite"
+    echo "${suites[*]}"
     printf '%s\n' "${recipe[@]}" | sed "s|$source_dir||"
     cat "$source_dir/scripts/deps.sh"
 } | sha256sum | cut -c1-16)
 cache=${WATER_COUNTER_CACHE:-/var/cache/water-counter}
-root=$cache/debian13-$key
+root=$cache/$suite-$key
 if [ ! -f "$root/.complete" ]; then
-    log "making a Debian 13 root with the tests' packages (once per machine)"
+    log "making a root with the tests' packages (once per machine)"
     rm -rf "$root"
     mkdir -p "$cache"
     # The archive this machine installs from, for the other suite.
     uri=$(apt-get indextargets --format '$(REPO_URI)' 'Created-By: Packages' 2>/dev/null \
         | grep -v security | head -n 1)
-    mmdebstrap --quiet --mode=root "${recipe[@]}" "$suite" "$root" \
-        "deb ${uri%/} $suite main" "deb ${uri%/} $suite-updates main" >&2
+    sources=()
+    for name in "${suites[@]}"; do sources+=("deb ${uri%/} $name main"); done
+    mmdebstrap --quiet --mode=root "${recipe[@]}" "$suite" "$root" "${sources[@]}" >&2
     touch "$root/.complete"
 fi
 $prepare_only && exit 0
 
 # A throw-away overlay over the cached root.
-work=$(mktemp -d /var/tmp/water-counter-debian13.XXXXXX)
+work=$(mktemp -d "/var/tmp/water-counter-$suite.XXXXXX")
 mkdir "$work/upper" "$work/work" "$work/root"
 mounts=()
 cleanup() {
