@@ -217,7 +217,7 @@ struct FontChoice::Fonts
         const FontSet order(
                 FcFontSetSort(config.get(), sets, 1, request.get(), FcFalse, nullptr, &result));
         return order && result == FcResultMatch && order->nfont > 0 ? familyOf(order->fonts[0])
-                                                                     : QByteArray();
+                                                                    : QByteArray();
     }
 
     // The families to name for a text, or none where the request is to be
