@@ -23,7 +23,7 @@ import pyatspi
 from harness import panel as p
 from harness.checks import check, exit_status, finish, wait_for
 from harness.children import Children
-from harness.x11 import find_window, geometry, xdotool
+from harness.x11 import find_window, geometry, key_to, xdotool
 
 program = sys.argv[1]
 home = tempfile.mkdtemp(prefix="orca-test-")
@@ -118,7 +118,7 @@ try:
         # What Orca 43 (Debian 12) and Orca 48 (Debian 13) say, where they
         # differ. Orca 48 reads no description when the window comes, says
         # nothing of the first Tab's button, and calls a button a button.
-        version = subprocess.run(["orca", "--version"], capture_output=True, text=True).stdout
+        version = subprocess.run(["orca", "--version"], capture_output=True, text=True, timeout=30).stdout
         orca48 = int(re.search(r"(\d+)\.\d+", version).group(1)) >= 48
 
         def said(before_48, from_48):
@@ -129,24 +129,28 @@ try:
         step("at start", start, said(["今天第0杯水 frame.", "喝水杯数计数器。Tab 键选择按钮,空格键按下。"],
                                      ["今天第0杯水 frame"]))
 
-        step("Tab", lambda: xdotool("key", "Tab"), said(["tab", "加一杯 push button."], ["tab"]))
-        step("Space on 加一杯", lambda: xdotool("key", "space"),
-             ["space", said("今天第1杯水.", "今天第1杯水")])
-        step("Return on 加一杯", lambda: xdotool("key", "Return"),
-             ["return", said("今天第2杯水.", "今天第2杯水")])
-        step("Tab to 清零", lambda: xdotool("key", "Tab"), ["tab", said("清零 push button.", "清零 button.")])
-        step("Space on 清零", lambda: xdotool("key", "space"), ["space", said("今天第0杯水.", "今天第0杯水")])
-        # Orca's desktop layout: Insert+KP_Enter reads the window's title.
-        step("read title", lambda: xdotool("key", "Insert+KP_Enter"), ["今天第0杯水"])
+        # Every key goes to the panel, once it has the keyboard.
+        window = find_window(pid=process.pid)
 
-        corner = geometry(find_window(pid=process.pid))[:2]
+        def key(name):
+            return lambda: key_to(window, name)
+
+        step("Tab", key("Tab"), said(["tab", "加一杯 push button."], ["tab"]))
+        step("Space on 加一杯", key("space"), ["space", said("今天第1杯水.", "今天第1杯水")])
+        step("Return on 加一杯", key("Return"), ["return", said("今天第2杯水.", "今天第2杯水")])
+        step("Tab to 清零", key("Tab"), ["tab", said("清零 push button.", "清零 button.")])
+        step("Space on 清零", key("space"), ["space", said("今天第0杯水.", "今天第0杯水")])
+        # Orca's desktop layout: Insert+KP_Enter reads the window's title.
+        step("read title", key("Insert+KP_Enter"), ["今天第0杯水"])
+
+        corner = geometry(window)[:2]
 
         # A click is no new focus: only the new count, not the description.
         step("a click on ✚", lambda: xdotool("mousemove", *p.on_screen(corner, p.ADD), "click", "1"),
              [said("今天第1杯水.", "今天第1杯水")])
         # Keys rest after a click: Space presses nothing.
-        step("Space after the click", lambda: xdotool("key", "space"), ["space"])
-        step("read title again", lambda: xdotool("key", "Insert+KP_Enter"), ["今天第1杯水"])
+        step("Space after the click", key("space"), ["space"])
+        step("read title again", key("Insert+KP_Enter"), ["今天第1杯水"])
         rest = [line for line in utterances()[heard:] if not (orca48 and line in KEY_ECHOES)]
         check(rest == [], "nothing else is said: %s" % rest)
 

@@ -226,7 +226,7 @@ with Children() as children:
         if mode == "scaled-early":
             # What a session starts once Xwayland is up, after the panel.
             children.start(["/usr/libexec/gsd-xsettings"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            check(wait_for(lambda: "192" in subprocess.run(["xrdb", "-query"], capture_output=True,
+            check(wait_for(lambda: "192" in subprocess.run(["xrdb", "-query"], capture_output=True, timeout=30,
                                                              text=True).stdout, 30), "gsd-xsettings starts")
         # The other window's point clear of the panel, and the drag, keep
         # away from the top bar and the notifications under it.

@@ -140,4 +140,4 @@ def panel_stays_above(process, x, y, pointer, screenshot, tab_then_space, drag=(
         check(status == 0, "× ends the program with status 0: %s" % status)
     finally:
         helper.kill()
-        helper.wait()
+        helper.wait(10)

@@ -30,5 +30,8 @@ class Children:
                     os.killpg(process.pid, signal.SIGKILL)
                 else:
                     process.kill()
-            process.wait()
+            try:
+                process.wait(10)
+            except subprocess.TimeoutExpired:
+                print("harness: %s did not end within 10 s of SIGKILL" % process.args[0], flush=True)
         return False

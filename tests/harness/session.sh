@@ -5,9 +5,11 @@
 #   harness_wait WHAT SECONDS COMMAND... until COMMAND succeeds; else says why, with the logs, and fails
 #   harness_kill NAME                    ends a child early, with its own children
 #   harness_buses                        a private D-Bus session bus and system bus
-#   harness_run COMMAND...               runs the test itself and ends with its status
-# and, for checkers written in shell, check, fail and finish, which count and
-# print as the Python drivers do (harness/checks.py), and within.
+#   harness_run COMMAND...               runs the test itself, within $HARNESS_SECONDS, and ends with its status
+#   harness_wait_pid PID SECONDS WHAT    a child's status once it ends; fails the test if it goes on
+#   harness_evidence WHAT                says what the display shows: the keyboard's window and a screenshot
+# and, for checkers written in shell, check, fail, abort and finish, which
+# count and print as the Python drivers do (harness/checks.py), and within.
 # Children end in the reverse order of their start; when the test fails, the
 # tail of every log is printed.
 
@@ -21,6 +23,31 @@ harness_cleanups=()
 status=1
 
 harness_log() { echo "harness: $*" >&2; }
+
+# Where a test that gives up leaves its screenshots: beside ctest's logs
+# (ctest runs a test in its build folder), kept after the test.
+harness_evidence_dir=${HARNESS_EVIDENCE:-$PWD/evidence}
+
+# Says what the display shows at a failure: which window has the keyboard,
+# and a screenshot kept in $harness_evidence_dir, so that a failure on CI can
+# be read without running it again.
+harness_evidence() {
+    local file focus
+    mkdir -p "$harness_evidence_dir"
+    file=$harness_evidence_dir/$(basename "$0" .sh)-$(date +%Y%m%d-%H%M%S)-$$.png
+    if [ -n "${DISPLAY:-}" ]; then
+        focus=$(timeout 10 xdotool getwindowfocus 2>/dev/null) || focus=""
+        harness_log "$1; the keyboard is with window ${focus:-none}" \
+            "(\"$(timeout 10 xdotool getwindowname "${focus:-0}" 2>/dev/null)\")"
+        timeout 30 import -window root "$file" 2>/dev/null && harness_log "the screen then: $file"
+    elif [ -n "${WAYLAND_DISPLAY:-}" ]; then
+        harness_log "$1"
+        timeout 30 grim "$file" 2>/dev/null && harness_log "the screen then: $file"
+    else
+        harness_log "$1"
+    fi
+    return 0
+}
 
 harness_begin() {
     work=$(mktemp -d)
@@ -79,7 +106,9 @@ harness_stop() {
         done
         kill -KILL "$pid" 2>/dev/null || true
     done
-    wait 2>/dev/null || true
+    # Only the children it ended: a test's own job that outlived it is not
+    # waited for.
+    for pid in "${harness_pids[@]}"; do wait "$pid" 2>/dev/null || true; done
 }
 
 harness_logs() {
@@ -147,12 +176,30 @@ CONF
     export DBUS_SESSION_BUS_ADDRESS=unix:path=$work/session_bus
 }
 
+# The test itself, within $HARNESS_SECONDS (set below ctest's limit for the
+# test, so that a test that hangs says what was on screen before ctest ends
+# it).
 harness_run() {
     set +e
-    "$@"
+    "$@" &
+    harness_wait_pid $! "${HARNESS_SECONDS:-270}" "the test's end"
     status=$?
     set -e
     exit "$status"
+}
+
+# A child's exit status once it has ended. A child still running after the
+# seconds given fails the test at once, with what the display shows.
+harness_wait_pid() {
+    local pid=$1 deadline=$((SECONDS + $2))
+    while kill -0 "$pid" 2>/dev/null; do
+        if [ "$SECONDS" -ge "$deadline" ]; then
+            harness_kill_tree "$pid"
+            abort "no $3 within $2 s"
+        fi
+        sleep 0.1
+    done
+    wait "$pid"
 }
 
 harness_passes=0
@@ -166,6 +213,15 @@ pass() {
 fail() {
     harness_failures=$((harness_failures + 1))
     echo "FAIL!  : $*"
+}
+
+# A step that cannot go on: fails, says what the display shows, and ends the
+# test with its closing line.
+abort() {
+    fail "$1"
+    harness_evidence "$1"
+    finish
+    exit 1
 }
 
 # Counts the command's success; never fails itself, so that the checks go on.

@@ -16,6 +16,8 @@ class WaylandClient:
         path = os.path.join(os.environ["XDG_RUNTIME_DIR"], os.environ["WAYLAND_DISPLAY"])
         self.sock = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
         self.sock.connect(path)
+        # A compositor that stops answering fails the test instead of hanging it.
+        self.sock.settimeout(30)
         self.next_id = 2
         self.buffer = b""
         self.globals = {}

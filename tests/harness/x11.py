@@ -23,6 +23,18 @@ def find_window(pid=None, classname=None, seconds=20):
     return found or None
 
 
+def key_to(window, *keys, seconds=10):
+    """Types the keys once the window has the keyboard; when it does not get
+    it within the time, types nothing and says which window has it."""
+    if wait_for(lambda: xdotool("getwindowfocus") == window, seconds):
+        xdotool("key", *keys)
+        return True
+    holder = xdotool("getwindowfocus")
+    print("       the keyboard is with window %s (%r), not with %s"
+          % (holder or "none", xdotool("getwindowname", holder) if holder else "", window), flush=True)
+    return False
+
+
 def geometry(window):
     """(x, y, width, height) of a window, or None."""
     fields = dict(line.split("=", 1) for line in xdotool("getwindowgeometry", "--shell", window).split()

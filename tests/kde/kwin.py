@@ -12,6 +12,7 @@ Prints 'N passed, N failed'.
 
 import json
 import os
+import select
 import signal
 import struct
 import subprocess
@@ -169,7 +170,7 @@ def outputs():
     enabled) in the layout's pixels."""
     # In process: the backend that kscreen-doctor otherwise starts on the bus
     # stays, and after KWin restarts it tells of the old KWin's outputs.
-    found = json.loads(subprocess.check_output(["kscreen-doctor", "-j"],
+    found = json.loads(subprocess.check_output(["kscreen-doctor", "-j"], timeout=30,
                                                env=dict(os.environ, KSCREEN_BACKEND_INPROCESS="1")))["outputs"]
     return [(o["name"], o["pos"]["x"], o["pos"]["y"], o["size"]["width"], o["size"]["height"], o["enabled"])
             for o in sorted(found, key=lambda o: o["id"])]
@@ -182,8 +183,8 @@ def window_capture():
     env = dict(os.environ, DISPLAY=X11_DISPLAY)
     # The X server's own pointer stays below the windows: KWin takes a
     # pointer crossing into one of them for the user's.
-    subprocess.run(["xdotool", "mousemove", "0", str(HEIGHT + 8)], env=env, check=True)
-    tree = subprocess.check_output(["xwininfo", "-root", "-children"], env=env, text=True)
+    subprocess.run(["xdotool", "mousemove", "0", str(HEIGHT + 8)], env=env, check=True, timeout=30)
+    tree = subprocess.check_output(["xwininfo", "-root", "-children"], env=env, text=True, timeout=30)
     windows = sorted(int(line.split()[0], 16) for line in tree.splitlines()
                      if '"KDE Wayland Compositor' in line)
     shots = []
@@ -194,8 +195,10 @@ def window_capture():
     # switching it off.
     for index, (window, output) in enumerate(zip(windows, layout)):
         if ("+%d+0" % (index * WIDTH)) not in tree.split("%#x" % window, 1)[1].splitlines()[0]:
-            subprocess.run(["xdotool", "windowmove", str(window), str(index * WIDTH), "0"], env=env, check=True)
-        ppm = subprocess.check_output(["import", "-window", str(window), "-depth", "8", "ppm:-"], env=env)
+            subprocess.run(["xdotool", "windowmove", str(window), str(index * WIDTH), "0"], env=env, check=True,
+                           timeout=30)
+        ppm = subprocess.check_output(["import", "-window", str(window), "-depth", "8", "ppm:-"], env=env,
+                                      timeout=30)
         shots.append((output, from_ppm(ppm)))
 
     def at(x, y):
@@ -244,8 +247,16 @@ def capture():
     del fds  # its copy of the pipe's writing end, so that reading ends
     info = reply.unpack()[0]
     data = b""
-    while chunk := os.read(read, 1 << 20):
+    # Bounded: KWin closes its end once it has written the picture.
+    deadline = time.monotonic() + 30
+    while select.select([read], [], [], max(0, deadline - time.monotonic()))[0]:
+        chunk = os.read(read, 1 << 20)
+        if not chunk:
+            break
         data += chunk
+    else:
+        os.close(read)
+        raise RuntimeError("KWin wrote no whole screenshot within 30 s")
     os.close(read)
     stride = info["stride"]
 
@@ -272,7 +283,7 @@ def two_outputs(process, corner):
     pointer.move_to(*start)
     pointer.button(True)
     burst(pointer, start, (-60, 30), 6)
-    subprocess.run(["kscreen-doctor", "output.%s.disable" % outputs()[1][0]], capture_output=True)
+    subprocess.run(["kscreen-doctor", "output.%s.disable" % outputs()[1][0]], capture_output=True, timeout=30)
     middle = ((WIDTH - p.SIZE) // 2, (HEIGHT - p.SIZE) // 2)
     check(panel_at(screenshot, middle, p.BLACK), "its output unplugged mid-drag, the panel comes back whole on the other")
     check(process.poll() is None, "and the program goes on")
@@ -333,7 +344,7 @@ def pointers():
             check(panel_at(screenshot, corner, p.BLACK), "and the next touch drags it from where it grabs it")
             pointer.click(*p.on_screen(corner, p.ADD))
             check(wait_for_pixel(screenshot, *p.on_screen(corner, p.QUARTER_PAST), p.WHITE), "a tap on ✚ adds a cup")
-            subprocess.run(["kscreen-doctor", "output.%s.disable" % outputs()[1][0]], capture_output=True)
+            subprocess.run(["kscreen-doctor", "output.%s.disable" % outputs()[1][0]], capture_output=True, timeout=30)
             check(wait_for(lambda: not outputs()[1][5], 10) and panel_at(screenshot, corner, p.BLACK),
                   "the other output unplugged, the panel stays where it is")
         pointer.click(*p.on_screen(corner, p.CLOSE))
@@ -452,14 +463,14 @@ def restart(process, corner):
     pointer.move_to(WIDTH - 20, HEIGHT - 20)
     shown = panel_pixels(screenshot(), corner)
     kwin = subprocess.run(["pgrep", "-f", "-x", os.environ["KWIN_BINARY"] + " .*"],
-                          capture_output=True, text=True).stdout.split()
+                          capture_output=True, text=True, timeout=30).stdout.split()
     check(len(kwin) == 1, "one KWin runs: %s" % kwin)
     before = kwin[0] if kwin else None
-    subprocess.run(["kill", "-KILL"] + kwin)
+    subprocess.run(["kill", "-KILL"] + kwin, timeout=30)
 
     def restarted():
         now = subprocess.run(["pgrep", "-f", "-x", os.environ["KWIN_BINARY"] + " .*"],
-                             capture_output=True, text=True).stdout.split()
+                             capture_output=True, text=True, timeout=30).stdout.split()
         return now and now != [before] and (X11_DISPLAY or screenshots_offered())
 
     check(wait_for(restarted, 30), "the wrapper starts KWin again")

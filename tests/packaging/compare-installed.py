@@ -12,11 +12,12 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
 
 from harness.checks import check, finish
 from harness.children import Children
-from harness.screen import from_ppm
+from harness import panel as p
+from harness.checks import wait_for
+from harness.screen import from_ppm, near
 from harness.x11 import find_window, xdotool
 
 root, reference = sys.argv[1], sys.argv[2]
@@ -33,7 +34,7 @@ def place(process, x, y):
 
 
 def screenshot():
-    return from_ppm(subprocess.check_output(["import", "-window", "root", "-depth", "8", "ppm:-"]))
+    return from_ppm(subprocess.check_output(["import", "-window", "root", "-depth", "8", "ppm:-"], timeout=30))
 
 
 # This build sees the fonts of the fresh root only, with its rules: fonts
@@ -51,8 +52,14 @@ try:
         built = children.start([reference], env=dict(os.environ, FONTCONFIG_FILE=os.path.join(fonts, "fonts.conf")))
         window = place(installed, 50, 50)
         place(built, 400, 50)
-        time.sleep(1.5)
-        shot = screenshot()
+
+        def both_drawn():
+            shot = screenshot()
+            return all(near(shot(x + p.EDGE[0], 50 + p.EDGE[1]), p.panel_over(p.DESKTOP)) for x in (50, 400)) and shot
+
+        shot = wait_for(both_drawn, 30)
+        if not check(bool(shot), "both panels are drawn where they were moved"):
+            finish()
 
         def region(x0, y0, left, top, width, height):
             return [shot(x0 + x, y0 + y) for y in range(top, top + height) for x in range(left, left + width)]
@@ -68,7 +75,8 @@ try:
         check(coloured >= 100, "the cup is in colour: %d coloured pixels" % coloured)
         # The window icon needs Qt's ICO reader, which the package's
         # dependencies must bring.
-        icon = subprocess.run(["xprop", "-id", window, "_NET_WM_ICON"], capture_output=True, text=True).stdout
+        icon = subprocess.run(["xprop", "-id", window, "_NET_WM_ICON"], capture_output=True, text=True,
+                              timeout=30).stdout
         check("Icon (46 x 46)" in icon, "the window has its 46 x 46 icon")
 finally:
     shutil.rmtree(fonts)

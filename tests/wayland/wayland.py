@@ -78,7 +78,7 @@ class VirtualPointer(WaylandClient):
 
 def windows():
     """The program's windows: {pid: (x, y, width, height)}."""
-    tree = json.loads(subprocess.check_output(["swaymsg", "-t", "get_tree"]))
+    tree = json.loads(subprocess.check_output(["swaymsg", "-t", "get_tree"], timeout=30))
     found = {}
 
     def walk(node):
@@ -94,7 +94,7 @@ def windows():
 
 def screenshot():
     """The screen as a function (x, y) -> (r, g, b), from grim."""
-    return from_ppm(subprocess.check_output(["grim", "-t", "ppm", "-"]))
+    return from_ppm(subprocess.check_output(["grim", "-t", "ppm", "-"], timeout=30))
 
 
 def start(**environment):
@@ -211,7 +211,7 @@ def without_layer_shell_plugin():
 def output_shot(name, left, scale):
     """One output as (x, y) -> rgb, in the layout's logical pixels; and the
     output in its own device pixels."""
-    shot = from_ppm(subprocess.check_output(["grim", "-o", name, "-t", "ppm", "-"]))
+    shot = from_ppm(subprocess.check_output(["grim", "-o", name, "-t", "ppm", "-"], timeout=30))
     return (lambda x, y: shot((x - left) * scale, y * scale)), shot
 
 

@@ -24,8 +24,9 @@ newer=$work/water-counter-$newer_version-setup.exe
 bash "$here/../../packaging/windows/make-installer.sh" "$build" "$work/stage" "$newer_version" "$newer"
 
 # Helpers for Windows: spawn.exe runs a program and lists the processes it
-# started, holdfile.exe holds a file open as another program might.
-for helper in spawn holdfile; do
+# started, processes.exe lists those running now, holdfile.exe holds a file
+# open as another program might.
+for helper in spawn processes holdfile; do
     x86_64-w64-mingw32-gcc -O2 -o "$work/$helper.exe" "$here/$helper.c" || exit 1
 done
 # Runs the installer and writes which processes it started to $work/tree.
@@ -38,11 +39,16 @@ spawn() {
     tr -d '\r' <"$work/tree.crlf" >"$work/tree"
     return "$status"
 }
-# From $work/tree: the first instance, and the processes a process started.
+# From $work/tree: the first instance, and the processes a process started;
+# panels running now that a process started.
 first_instance() { sed -n 's/^ended \([0-9]*\) .*/\1/p' "$work/tree"; }
-started_by() { awk -v parent="$1" -v image="$2" '$1 == "process" && $3 == parent && index($0, image) { print $2 }' "$work/tree"; }
+started_by() { awk -v parent="$1" -v image="$2" '$1 == "process" && $3 == parent && index($0, image) { print $2 }' "${3:-$work/tree}"; }
 installers_started_by() { started_by "$1" "setup.exe" | wc -l; }
-panels_started_by() { started_by "$1" "\\water-counter.exe" | wc -l; }
+running_panels_started_by() {
+    wine "$work/processes.exe" | tr -d '\r' >"$work/now"
+    started_by "$1" "\\water-counter.exe" "$work/now" | wc -l
+}
+starts_one_panel() { equals "$(running_panels_started_by "$1")" 1; }
 
 user=$(id -un)
 app="C:\\users\\$user\\AppData\\Local\\Programs\\Water Cup Counter"
@@ -63,7 +69,7 @@ export LOCPATH=$work/locales
 in_language() {
     local locale=$1
     shift
-    env LC_ALL="$locale" LANG="$locale" "$@"
+    LC_ALL="$locale" LANG="$locale" "$@"
 }
 
 equals() { [ "$1" = "$2" ]; }
@@ -127,31 +133,59 @@ for case in "zh_CN.UTF-8|喝水杯数 安装" "zh_TW.UTF-8|Water Cup Counter Set
     locale=${case%%|*}
     title=${case#*|}
     in_language "$locale" wine "$setup" &
+    installer=$!
     check "under $locale the installer's window is titled \"$title\"" within 60 titled "$title"
     # Ended, and Wine gone before the next start, which would otherwise
     # meet the server on its way out.
     wineserver -k
-    wait
+    harness_wait_pid "$installer" 30 "end of the installer under $locale"
     settle
 done
 
-# Walks an installer's pages with Return alone and waits for it to end:
+# A key goes to the installer only once its window has the keyboard, and the
+# next key only once the page has changed: a window that comes up late (a
+# panel that the previous step started) would take it otherwise.
+has_keyboard() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+# The page shown: a signature of the top of the installer's window, where
+# each page has a header of its own (and the last one its picture); nothing
+# while that is still blank. A page counts once it reads the same twice.
+page_of() {
+    local colours signature
+    read -r colours signature < <(import -window "$1" -crop 300x45+10+5 +repage -format '%k %#' info: 2>/dev/null)
+    [ "${colours:-0}" -gt 1 ] && echo "$signature"
+}
+shown_page() {
+    local first
+    first=$(page_of "$1") && [ -n "$first" ] && [ "$(page_of "$1")" = "$first" ] && echo "$first"
+}
+on_other_page() { local now; now=$(shown_page "$1") && [ "$now" != "$2" ]; }
+# press WINDOW KEY STEP: the key on the page shown, and the next page.
+press() {
+    local page
+    within 30 has_keyboard "$1" || abort "$3: the installer's window $1 does not have the keyboard"
+    within 30 shown_page "$1" >/dev/null || abort "$3: the installer shows no page"
+    page=$(shown_page "$1")
+    xdotool key "$2"
+    within 60 on_other_page "$1" "$page" || abort "$3: $2 leaves the installer on the same page"
+}
+
+# Walks an installer's pages with Return alone and waits for it to end, and
+# for the panel that its last page starts:
 #   walk LOCALE SETUP TITLE
 walk() {
     local installer window
     in_language "$1" wine "$2" &
     installer=$!
-    within 60 titled "$3"
+    within 60 titled "$3" || abort "the installer's window \"$3\" does not open"
     window=$(window_titled "$3")
-    check "the installer opens for the page walk" test -n "$window"
-    if [ -n "$window" ]; then
-        xdotool windowactivate --sync "$window"
-        xdotool key Return
-        xdotool key Return
-        check "the installer reaches its last page" within 120 last_page "$window"
-        xdotool key Return
-    fi
-    wait "$installer"
+    timeout 20 xdotool windowactivate --sync "$window"
+    press "$window" Return "the installer's first page"
+    press "$window" Return "the installer's second page"
+    check "the installer reaches its last page" within 120 last_page "$window"
+    within 30 has_keyboard "$window" || abort "the installer's last page: its window does not have the keyboard"
+    xdotool key Return
+    harness_wait_pid "$installer" 60 "end of the installer after its last page"
+    check "its last page's Start now starts the panel" within 60 panel_shown
 }
 
 # A Chinese user takes the defaults with Return alone: for me only (Wine's
@@ -168,7 +202,6 @@ check "the uninstall entry names the folder" equals "$(reg_value "HKCU\\$uninsta
 check "the machine has no uninstall entry" no_key "HKLM\\$uninstall_key"
 check "Start when I sign in makes a sign-in entry for the installed program" \
     equals "$(reg_value "$run_key" "Water Cup Counter")" "\"$exe\""
-check "Start now starts the panel" within 60 panel_shown
 
 # Signing in again: Wine's session start runs the user's sign-in entries.
 wineserver -k
@@ -262,7 +295,7 @@ holding() {
 }
 release() {
     kill "$holder"
-    wait "$holder"
+    harness_wait_pid "$holder" 30 "end of the program that held a file"
 }
 # Every file of the old version is still in the folder, byte for byte.
 old_files() { diff -r -x uninstall.exe "$build/water-counter-$version" "$1" >/dev/null; }
@@ -301,9 +334,9 @@ check "with the machine's Apps & Features entry" \
     equals "$(reg_value "HKLM\\$uninstall_key" InstallLocation)" "$app"
 check "and no entry of the user's" no_key "HKCU\\$uninstall_key"
 check "and the shortcut in every user's Start menu" shortcut_starts "$machine_menu/Water Cup Counter.lnk"
-check "the first installer starts the panel" equals "$(panels_started_by "$first")" 1
+check "the first installer starts the panel" within 60 starts_one_panel "$first"
 elevated=$(started_by "$first" "setup.exe")
-check "the elevated one starts none" equals "$(panels_started_by "${elevated:-none}")" 0
+check "the elevated one starts none" equals "$(running_panels_started_by "${elevated:-none}")" 0
 check "the panel is shown" within 60 panel_shown
 check "the sign-in entry is the installing user's" equals "$(reg_value "$run_key" "Water Cup Counter")" "\"$exe\""
 # The elevated instance finds a held file as the first one does (one that the

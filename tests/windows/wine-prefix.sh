@@ -9,6 +9,18 @@ export WINEPREFIX=$work/prefix WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 unset QT_QPA_PLATFORM
 
+# Every Windows program has a bound: one that waits on a dialog nobody sees
+# fails the test at once, with what the screen shows, instead of hanging it.
+# (In a job of the test's own the caller's bound on the job holds.)
+wine() {
+    local code=0
+    timeout --kill-after=10 180 command wine "$@" || code=$?
+    if [ "$code" -eq 124 ] && [ "$BASHPID" = "$$" ]; then
+        abort "wine $(basename "${1//\\//}") ${*:2}: no end within 180 s"
+    fi
+    return "$code"
+}
+
 # Until Wine's processes have ended; bounded, as a panel left running by a
 # fault would keep them for ever.
 settle() { timeout 60 wineserver -w || harness_log "Wine's processes did not end within 60 s"; }
@@ -24,5 +36,6 @@ reg_value() {
 has_key() { wine reg query "$1" >/dev/null 2>&1; }
 no_key() { ! has_key "$1"; }
 
-wineboot --init >/dev/null 2>&1
+timeout 180 wineboot --init >/dev/null 2>&1
+[ $? -ne 124 ] || abort "the Wine prefix is not made within 180 s"
 settle

@@ -20,7 +20,7 @@ run_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Run'
 
 wine "$setup" /S /AllUsers /StartNow=no /StartAtSignIn=no
 check "silent install exits 0" test $? -eq 0
-wineserver -w
+settle
 check "the program is installed under Program Files" test -f "$app_unix/water-counter.exe"
 check "the Start menu has the shortcut for everyone" test -f "$shortcut"
 check "the user's own registry has no uninstall entry" no_key "$user_key"
@@ -62,17 +62,17 @@ cat >"$work/fonts.conf" <<'CONF'
 </fontconfig>
 CONF
 wineserver -k
-wineserver -w
+settle
 FONTCONFIG_FILE=$work/fonts.conf DESKTOP_TEST_PROGRAM="wine" DESKTOP_TEST_ARGUMENTS="$program" \
     "$tst_desktop" panelAtStartAndAfterClicks closeButtonEndsWithStatusZero
 check "without emoji fonts the program draws and exits 0" test $? -eq 0
 wineserver -k
-wineserver -w
+settle
 
 wine "$app\\uninstall.exe" /S
 check "silent uninstall exits 0" test $? -eq 0
 # The uninstaller goes on from a copy in the temporary folder.
-wineserver -w
+settle
 check "the program's folder is gone" test ! -e "$app_unix"
 check "the shortcut is gone" test ! -e "$shortcut"
 wine reg query "$key" /reg:64 >/dev/null 2>&1
