@@ -15,6 +15,7 @@
 #include <QPixmap>
 #include <QPolygonF>
 #include <QRegion>
+#include <QTextLayout>
 #include <QWindow>
 #include <QtMath>
 
@@ -52,6 +53,23 @@ QString captionText(int cups)
     return QStringLiteral("今天第%1杯水").arg(cups);
 }
 
+// Qt 6.9 and later give a line of text the height of the fonts its glyphs
+// come from alone; before, the label's first family counted too. The cup's
+// line, all emoji, would lose the first family's taller ascent and put the
+// glyph 8 pixels higher in the ring. Margins give the label that line back.
+void keepFirstFamilysLine(QLabel *label)
+{
+    QTextLayout layout(label->text(), label->font());
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    const QFontMetricsF first(label->font());
+    const int above = qRound(first.ascent() - line.ascent());
+    const int below = qRound(first.descent() - line.descent());
+    if (above > 0 || below > 0)
+        label->setContentsMargins(0, std::max(above, 0), 0, std::max(below, 0));
+}
+
 } // namespace
 
 RoundProgress::RoundProgress()
@@ -86,7 +104,10 @@ RoundProgress::RoundProgress()
     auto *close = button(QStringLiteral("×"), QStringLiteral("退出"));
     close->move(180, 15);
     connect(close, &QPushButton::clicked, qApp, &QApplication::quit);
+    // Only now: laying the cup out before would load fonts too early for
+    // the narrowing.
     fonts.keepOnlyChosen();
+    keepFirstFamilysLine(cup);
 
     // The window is the panel and nothing more: a larger one would confine
     // drags under window managers that keep windows on screen, and swallow

@@ -1,6 +1,7 @@
 #include "testhelpers.h"
 
 #include <QLabel>
+#include <QTextLayout>
 #include <QPainter>
 #include <QtTest>
 
@@ -329,7 +330,14 @@ void TestRoundProgress::cup()
     PanelReference reference(0, QStringLiteral("今天第0杯水"));
     auto *label = new QLabel(QStringLiteral("🥛"), &reference);
     label->setFont(QFont(QStringLiteral("黑体"), 45, QFont::Normal, false));
-    label->move(73, 76);
+    // The glyph on the baseline of the label's first family, as Qt 5 and
+    // Qt 6 up to 6.8 put it: later ones lay an all-emoji line out by the
+    // emoji font's ascent alone, which would lift it.
+    QTextLayout layout(label->text(), label->font());
+    layout.beginLayout();
+    const QTextLine line = layout.createLine();
+    layout.endLayout();
+    label->move(73, 76 + qRound(QFontMetricsF(label->font()).ascent() - line.ascent()));
     label->adjustSize();
     const QRect insideRing(64, 76, 97, 97);
     const QImage image = render(*widget);

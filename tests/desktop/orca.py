@@ -65,6 +65,7 @@ def utterances():
 
 heard = 0  # utterances already checked
 orca48 = False  # set once Orca runs
+orca_major = 0
 KEY_ECHOES = {"tab", "space", "return", "insert"}
 
 
@@ -119,15 +120,21 @@ try:
         # differ. Orca 48 reads no description when the window comes, says
         # nothing of the first Tab's button, and calls a button a button.
         version = subprocess.run(["orca", "--version"], capture_output=True, text=True, timeout=30).stdout
-        orca48 = int(re.search(r"(\d+)\.\d+", version).group(1)) >= 48
+        orca_major = int(re.search(r"(\d+)\.\d+", version).group(1))
+        orca48 = orca_major >= 48
 
-        def said(before_48, from_48):
+        # Orca 51 (Debian testing) calls the window by its name alone, says
+        # a button's name without the full stop, and the first Tab's button
+        # with the next key's answer, before it.
+        def said(before_48, from_48, from_51=None):
+            if orca_major >= 51 and from_51 is not None:
+                return from_51
             return from_48 if orca48 else before_48
 
         # The window manager activates the new window; Orca reads its name, the
         # count, and its short description.
         step("at start", start, said(["今天第0杯水 frame.", "喝水杯数计数器。Tab 键选择按钮,空格键按下。"],
-                                     ["今天第0杯水 frame"]))
+                                     ["今天第0杯水 frame"], ["今天第0杯水"]))
 
         # Every key goes to the panel, once it has the keyboard.
         window = find_window(pid=process.pid)
@@ -136,9 +143,10 @@ try:
             return lambda: key_to(window, name)
 
         step("Tab", key("Tab"), said(["tab", "加一杯 push button."], ["tab"]))
-        step("Space on 加一杯", key("space"), ["space", said("今天第1杯水.", "今天第1杯水")])
+        step("Space on 加一杯", key("space"),
+             said(["space", "今天第1杯水."], ["space", "今天第1杯水"], ["space", "加一杯 button", "今天第1杯水"]))
         step("Return on 加一杯", key("Return"), ["return", said("今天第2杯水.", "今天第2杯水")])
-        step("Tab to 清零", key("Tab"), ["tab", said("清零 push button.", "清零 button.")])
+        step("Tab to 清零", key("Tab"), ["tab", said("清零 push button.", "清零 button.", "清零 button")])
         step("Space on 清零", key("space"), ["space", said("今天第0杯水.", "今天第0杯水")])
         # Orca's desktop layout: Insert+KP_Enter reads the window's title.
         step("read title", key("Insert+KP_Enter"), ["今天第0杯水"])
