@@ -1,8 +1,8 @@
 #include "testhelpers.h"
 
 #include <QLabel>
-#include <QTextLayout>
 #include <QPainter>
+#include <QTextLayout>
 #include <QtTest>
 
 #include <limits>
