@@ -27,7 +27,7 @@ test)
                desktop-file-utils appstream at-spi2-core python3-pyatspi dbus orca speech-dispatcher
                sway grim wtype gir1.2-gtk-3.0 kwin-wayland "$kscreen"
                build-essential dpkg-dev debhelper lintian mmdebstrap imagemagick git
-               libxcb1-dev libxcb-damage0-dev libxcb-res0-dev)
+               libxcb1-dev libxcb-damage0-dev libxcb-res0-dev mount)
     # Windows under Wine (with the C library's locale sources, for Wine's
     # Chinese), and the benchmarks' Shaped Clock, on Debian 12.
     [ "$release" = bookworm ] && packages+=(g++-mingw-w64-x86-64-posix wine wine64 nsis zip icoutils locales
