@@ -46,9 +46,12 @@ def call(name, path, interface, method, args=None, reply=None):
                          Gio.DBusCallFlags.NONE, 10000, None)
 
 
-# The Shell takes screenshots only for callers that own one of a few names.
-call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-     GLib.Variant("(su)", ("org.gnome.Screenshot", 4)), "(u)")
+# The Shell takes screenshots only for callers that own one of a few names:
+# gnome-screenshot's up to GNOME 49, and the media keys' of
+# gnome-settings-daemon (Print Screen), which no test session runs, in all.
+for name in ("org.gnome.Screenshot", "org.gnome.SettingsDaemon.MediaKeys"):
+    call("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+         GLib.Variant("(su)", (name, 4)), "(u)")
 
 
 class RemoteDesktop:

@@ -24,9 +24,10 @@ newer=$work/water-counter-$newer_version-setup.exe
 bash "$here/../../packaging/windows/make-installer.sh" "$build" "$work/stage" "$newer_version" "$newer"
 
 # Helpers for Windows: spawn.exe runs a program and lists the processes it
-# started, processes.exe lists those running now, holdfile.exe holds a file
-# open as another program might.
-for helper in spawn processes holdfile; do
+# started, processes.exe lists those running now, foreground.exe names the
+# window in the foreground, holdfile.exe holds a file open as another
+# program might.
+for helper in spawn processes foreground holdfile; do
     x86_64-w64-mingw32-gcc -O2 -o "$work/$helper.exe" "$here/$helper.c" || exit 1
 done
 # Runs the installer and writes which processes it started to $work/tree.
@@ -90,6 +91,14 @@ panel_shown() {
     return 1
 }
 no_panel() { [ -z "$(panels)" ]; }
+panel_has_keyboard() {
+    local pid focus
+    focus=$(xdotool getwindowfocus 2>/dev/null) || return 1
+    for pid in $(panels); do
+        xdotool search --onlyvisible --pid "$pid" 2>/dev/null | grep -qx "$focus" && return 0
+    done
+    return 1
+}
 gone() { ! kill -0 "$1" 2>/dev/null; }
 
 # A shown window of that title. (NSIS's titles reach X with a space at the
@@ -145,7 +154,13 @@ done
 # A key goes to the installer only once its window has the keyboard, and the
 # next key only once the page has changed: a window that comes up late (a
 # panel that the previous step started) would take it otherwise.
-has_keyboard() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+# has_keyboard WINDOW TITLE: the X server's focus, and Windows' foreground
+# window, which Wine sets a moment later.
+foreground() { wine "$work/foreground.exe" 2>/dev/null | tr -d '\r'; }
+has_keyboard() {
+    local title
+    [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && title=$(foreground) && [ "${title% }" = "$2" ]
+}
 # The page shown: a signature of the top of the installer's window, where
 # each page has a header of its own (and the last one its picture); nothing
 # while that is still blank. A page counts once it reads the same twice.
@@ -159,14 +174,20 @@ shown_page() {
     first=$(page_of "$1") && [ -n "$first" ] && [ "$(page_of "$1")" = "$first" ] && echo "$first"
 }
 on_other_page() { local now; now=$(shown_page "$1") && [ "$now" != "$2" ]; }
-# press WINDOW KEY STEP: the key on the page shown, and the next page.
+# As a user clicks the window to type into: activated again while another
+# has the keyboard (a panel that Wine activates late takes it back now and
+# then).
+activated() { has_keyboard "$1" "$2" || { timeout 10 xdotool windowactivate --sync "$1" >/dev/null 2>&1; false; }; }
+# press WINDOW TITLE KEY STEP: the key on the page shown, and the next page.
 press() {
     local page
-    within 30 has_keyboard "$1" || abort "$3: the installer's window $1 does not have the keyboard"
-    within 30 shown_page "$1" >/dev/null || abort "$3: the installer shows no page"
+    within 30 activated "$1" "$2" || abort "$4: the installer's window $1 does not have the keyboard (Windows' foreground: \"$(foreground)\")"
+    within 30 shown_page "$1" >/dev/null || abort "$4: the installer shows no page"
     page=$(shown_page "$1")
-    xdotool key "$2"
-    within 60 on_other_page "$1" "$page" || abort "$3: $2 leaves the installer on the same page"
+    # To the window by its id as well: Wine hands it to that window's
+    # thread, even if another window took the keyboard meanwhile.
+    xdotool key --window "$1" "$3"
+    within 60 on_other_page "$1" "$page" || abort "$4: $3 leaves the installer on the same page (Windows' foreground: \"$(foreground)\")"
 }
 
 # Walks an installer's pages with Return alone and waits for it to end, and
@@ -178,14 +199,16 @@ walk() {
     installer=$!
     within 60 titled "$3" || abort "the installer's window \"$3\" does not open"
     window=$(window_titled "$3")
-    timeout 20 xdotool windowactivate --sync "$window"
-    press "$window" Return "the installer's first page"
-    press "$window" Return "the installer's second page"
+    press "$window" "$3" Return "the installer's first page"
+    press "$window" "$3" Return "the installer's second page"
     check "the installer reaches its last page" within 120 last_page "$window"
-    within 30 has_keyboard "$window" || abort "the installer's last page: its window does not have the keyboard"
-    xdotool key Return
+    within 30 activated "$window" "$3" || abort "the installer's last page: its window does not have the keyboard"
+    xdotool key --window "$window" Return
     harness_wait_pid "$installer" 60 "end of the installer after its last page"
     check "its last page's Start now starts the panel" within 60 panel_shown
+    # Wine gives the new panel the keyboard a moment after it shows: waited
+    # for, so that it cannot take the keys meant for the next window.
+    within 60 panel_has_keyboard || abort "the panel that the last page started does not get the keyboard"
 }
 
 # A Chinese user takes the defaults with Return alone: for me only (Wine's
@@ -289,7 +312,8 @@ settle
 # holding FILE: holdfile.exe has FILE until release ends it.
 holding() {
     rm -f "$work/hold.out"
-    wine "$work/holdfile.exe" "$1" >"$work/hold.out" 2>&1 &
+    # Wine itself, not the bounded wrapper: release ends it by its pid.
+    "$wine_program" "$work/holdfile.exe" "$1" >"$work/hold.out" 2>&1 &
     holder=$!
     within 60 grep -qs held "$work/hold.out"
 }

@@ -12,11 +12,12 @@ unset QT_QPA_PLATFORM
 # Every Windows program has a bound: one that waits on a dialog nobody sees
 # fails the test at once, with what the screen shows, instead of hanging it.
 # (In a job of the test's own the caller's bound on the job holds.)
+wine_program=$(command -v wine)
 wine() {
     local code=0
-    timeout --kill-after=10 180 command wine "$@" || code=$?
+    timeout --kill-after=10 300 "$wine_program" "$@" || code=$?
     if [ "$code" -eq 124 ] && [ "$BASHPID" = "$$" ]; then
-        abort "wine $(basename "${1//\\//}") ${*:2}: no end within 180 s"
+        abort "wine $(basename "${1//\\//}") ${*:2}: no end within 300 s"
     fi
     return "$code"
 }
