@@ -33,12 +33,21 @@ if [ "${2:-}" = restart ]; then
     socket=wayland-0
 fi
 export KWIN_BINARY=$work/bin/kwin_wayland
+version=$("$KWIN_BINARY" --version | sed -n 's/^kwin \([0-9]*\.[0-9]*\).*/\1/p')
+# KWin 6.7 in windows of an X server (below) draws its cursor about 30 times
+# its size into the second output's window, over whatever is there: with two
+# outputs nothing can be read back. Said, and counted as skipped (77).
+if [ "$outputs" -gt 1 ] && [ "${version%%.*}" -eq 6 ] && [ "${version#*.}" -ge 7 ]; then
+    echo "SKIP   : KWin $version draws its cursor 30 times its size over its second output's window"
+    status=77
+    exit 77
+fi
 # KWin 6 on its virtual backend without a GPU composites with QPainter and
 # offers no screenshots. In windows of an X server of its own it shows there
 # what it composites, and the test reads them back (kwin.py).
 backend=(--virtual)
 screenshots="gdbus introspect --session --dest org.kde.KWin --object-path /org/kde/KWin/ScreenShot2"
-if [ "$("$KWIN_BINARY" --version | sed -n 's/^kwin \([0-9]*\)\..*/\1/p')" -ge 6 ]; then
+if [ "${version%%.*}" -ge 6 ]; then
     # A strip below the windows for the X server's pointer (kwin.py). The
     # X server takes the first free display itself, so that sessions
     # started side by side never pick the same.

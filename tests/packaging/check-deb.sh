@@ -38,14 +38,20 @@ grep -v '^running with root' "$workdir/lintian.out" || true
 
 # A fresh Debian of this release with nothing but the package and what it
 # depends on.
+# (Debian testing has no VERSION_ID.) Where this machine's apt accepts a
+# Release file past its Valid-Until date, as a root of Debian testing made
+# from an archive's copy does, so does the fresh root's.
 . /etc/os-release
 root="$workdir/root"
+options=()
+apt-config dump | grep -qx 'Acquire::Check-Valid-Until "false";' &&
+    options+=(--aptopt='Acquire::Check-Valid-Until "false"')
 made=0
-mmdebstrap --quiet --mode=root --variant=apt \
+mmdebstrap --quiet --mode=root --variant=apt "${options[@]}" \
     --customize-hook="copy-in $deb /tmp" \
     --customize-hook="chroot \"\$1\" apt-get install -y -q /tmp/$(basename "$deb")" \
     "$VERSION_CODENAME" "$root" >"$workdir/mmdebstrap.log" 2>&1 || made=$?
-check "the package installs into a fresh Debian $VERSION_ID" test "$made" -eq 0
+check "the package installs into a fresh Debian ${VERSION_ID:-$VERSION_CODENAME}" test "$made" -eq 0
 [ "$made" -ne 0 ] || rm "$workdir/mmdebstrap.log"
 
 if [ -x "$root/usr/bin/water-counter" ]; then
@@ -59,7 +65,7 @@ if [ -x "$root/usr/bin/water-counter" ]; then
         "$here/../desktop/session.sh" /usr/bin/python3 "$here/compare-installed.py" "$root" "$reference"
     # In a Wayland session it opens its layer-shell module where the package
     # put it (here no compositor answers, so it goes no further).
-    opened=$(chroot "$root" env -u DISPLAY -u QT_QPA_PLATFORM -u QT_WAYLAND_SHELL_INTEGRATION WAYLAND_DISPLAY=none-such XDG_RUNTIME_DIR=/tmp LD_DEBUG=files \
+    opened=$(timeout 60 chroot "$root" env -u DISPLAY -u QT_QPA_PLATFORM -u QT_WAYLAND_SHELL_INTEGRATION WAYLAND_DISPLAY=none-such XDG_RUNTIME_DIR=/tmp LD_DEBUG=files \
         /usr/bin/water-counter 2>&1 | grep -c "calling init: .*water-counter-layer-shell.so" || true)
     check "the installed program opens its layer-shell module" test "$opened" -ge 1
 fi
