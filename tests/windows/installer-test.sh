@@ -116,7 +116,7 @@ titled() { window_titled "$1" >/dev/null; }
 # the left.
 last_page() {
     local colour red green blue
-    colour=$(import -window "$1" -crop 1x1+30+200 -depth 8 txt:- 2>/dev/null |
+    colour=$(timeout 10 import -window "$1" -crop 1x1+30+200 -depth 8 txt:- 2>/dev/null |
         sed -n 's/^0,0: (\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3/p')
     [ -n "$colour" ] && read -r red green blue <<<"$colour" && [ "$red" -lt 40 ] && [ "$green" -lt 40 ] &&
         [ "$blue" -gt 60 ]
@@ -166,7 +166,7 @@ has_keyboard() {
 # while that is still blank. A page counts once it reads the same twice.
 page_of() {
     local colours signature
-    read -r colours signature < <(import -window "$1" -crop 300x45+10+5 +repage -format '%k %#' info: 2>/dev/null)
+    read -r colours signature < <(timeout 10 import -window "$1" -crop 300x45+10+5 +repage -format '%k %#' info: 2>/dev/null)
     [ "${colours:-0}" -gt 1 ] && echo "$signature"
 }
 shown_page() {
