@@ -253,7 +253,7 @@ struct FontChoice::Fonts
     std::vector<std::pair<Pattern, std::unique_ptr<First>>> matched;
     std::map<QByteArray, const First *> firstFamilies;
     // What a request that fontconfig could not make gets: no family.
-    const First none;
+    const First none {};
     std::map<QByteArray, Pattern> requests;
     // The families named so far, and whether every text was given some.
     QSet<QByteArray> chosen;

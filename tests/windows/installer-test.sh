@@ -273,7 +273,8 @@ check "the sign-in entry is gone" equals "$(reg_value "$run_key" "Water Cup Coun
 # Silent in Chinese takes the same defaults.
 LC_ALL=zh_CN.UTF-8 LANG=zh_CN.UTF-8 spawn "$setup" /S
 check "silent install in Chinese exits 0" test $? -eq 0 -a -n "$(first_instance)"
-check "an install for the user alone starts no second installer" equals "$(installers_started_by "$(first_instance)")" 0
+check "an install for the user alone starts no second installer: $(installers_started_by "$(first_instance)")" \
+    equals "$(installers_started_by "$(first_instance)")" 0
 check "it installs for the user alone" test -f "$folder/water-counter.exe"
 check "with the shortcut 喝水杯数" shortcut_starts "$menu/喝水杯数.lnk"
 check "with the sign-in entry" equals "$(reg_value "$run_key" "Water Cup Counter")" "\"$exe\""
@@ -352,7 +353,8 @@ folder=$WINEPREFIX/drive_c/Program\ Files/Water\ Cup\ Counter
 LC_ALL=en_US.UTF-8 LANG=en_US.UTF-8 spawn "$setup" /S /AllUsers
 check "a silent install for everyone exits 0" test $? -eq 0 -a -n "$(first_instance)"
 first=$(first_instance)
-check "it starts one second installer" equals "$(installers_started_by "$first")" 1
+check "it starts one second installer: $(installers_started_by "$first") in $(tr '\n' ';' <"$work/tree")" \
+    equals "$(installers_started_by "$first")" 1
 check "which installs under Program Files" test -f "$folder/water-counter.exe"
 check "with the machine's Apps & Features entry" \
     equals "$(reg_value "HKLM\\$uninstall_key" InstallLocation)" "$app"
