@@ -175,26 +175,35 @@ shown_page() {
 }
 on_other_page() { local now; now=$(shown_page "$1") && [ "$now" != "$2" ]; }
 # As a user clicks the window to type into: activated again while another
-# has the keyboard (a panel that Wine activates late takes it back now and
-# then).
+# has the keyboard.
 activated() { has_keyboard "$1" "$2" || { timeout 10 xdotool windowactivate --sync "$1" >/dev/null 2>&1; false; }; }
 # press WINDOW TITLE KEY STEP: the key on the page shown, and the next page.
+# Under Wine a panel in the foreground before takes the foreground back now
+# and then as the installer changes its page, and the installer then drops
+# a key that comes meanwhile: only then, with the page unchanged and the
+# keyboard seen elsewhere, is the key sent again, to the same page.
 press() {
-    local page
-    within 30 activated "$1" "$2" || abort "$4: the installer's window $1 does not have the keyboard (Windows' foreground: \"$(foreground)\")"
-    within 30 shown_page "$1" >/dev/null || abort "$4: the installer shows no page"
-    page=$(shown_page "$1")
-    # To the window by its id as well: Wine hands it to that window's
-    # thread, even if another window took the keyboard meanwhile.
-    xdotool key --window "$1" "$3"
-    within 60 on_other_page "$1" "$page" || abort "$4: $3 leaves the installer on the same page (Windows' foreground: \"$(foreground)\")"
+    local page attempt
+    for attempt in 1 2 3; do
+        within 30 activated "$1" "$2" ||
+            abort "$4: the installer's window $1 does not have the keyboard (Windows' foreground: \"$(foreground)\")"
+        within 30 shown_page "$1" >/dev/null || abort "$4: the installer shows no page"
+        page=$(shown_page "$1")
+        # To the window by its id: a key that the X server gives another
+        # window cannot turn the wrong page.
+        xdotool key --window "$1" "$3"
+        within 20 on_other_page "$1" "$page" && return 0
+        has_keyboard "$1" "$2" && abort "$4: $3 leaves the installer on the same page, which has the keyboard"
+        harness_log "$4: $3 came while \"$(foreground)\" had the keyboard; the page is the same: sent again"
+    done
+    abort "$4: $3 leaves the installer on the same page $attempt times (Windows' foreground: \"$(foreground)\")"
 }
 
 # Walks an installer's pages with Return alone and waits for it to end, and
 # for the panel that its last page starts:
 #   walk LOCALE SETUP TITLE
 walk() {
-    local installer window
+    local installer window attempt
     in_language "$1" wine "$2" &
     installer=$!
     within 60 titled "$3" || abort "the installer's window \"$3\" does not open"
@@ -202,8 +211,15 @@ walk() {
     press "$window" "$3" Return "the installer's first page"
     press "$window" "$3" Return "the installer's second page"
     check "the installer reaches its last page" within 120 last_page "$window"
-    within 30 activated "$window" "$3" || abort "the installer's last page: its window does not have the keyboard"
-    xdotool key --window "$window" Return
+    # Return on the last page ends the installer, sent again as on the
+    # others only where it came while another window had the keyboard.
+    for attempt in 1 2 3; do
+        within 30 activated "$window" "$3" || abort "the installer's last page: its window does not have the keyboard"
+        xdotool key --window "$window" Return
+        within 20 gone "$installer" && break
+        has_keyboard "$window" "$3" && break
+        harness_log "the installer's last page: Return came while \"$(foreground)\" had the keyboard: sent again"
+    done
     harness_wait_pid "$installer" 60 "end of the installer after its last page"
     check "its last page's Start now starts the panel" within 60 panel_shown
     # Wine gives the new panel the keyboard a moment after it shows: waited
