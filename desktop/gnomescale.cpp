@@ -3,6 +3,8 @@
 #include <dbus/dbus.h>
 #include <xcb/xcb.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -27,8 +29,8 @@ bool xftDpiSet()
 
 namespace {
 
-// In GetCurrentState's last argument, a{sv}: a whole number by its key
-// (legacy-ui-scaling-factor, layout-mode), or 0.
+// In an a{sv} of GetCurrentState's: a whole number or a truth by its key
+// (legacy-ui-scaling-factor, layout-mode, is-current), or 0.
 int property(DBusMessageIter *properties, const char *wanted)
 {
     DBusMessageIter entry;
@@ -45,6 +47,11 @@ int property(DBusMessageIter *properties, const char *wanted)
         dbus_message_iter_next(&pair);
         dbus_message_iter_recurse(&pair, &value);
         const int type = dbus_message_iter_get_arg_type(&value);
+        if (type == DBUS_TYPE_BOOLEAN) {
+            dbus_bool_t yes = false;
+            dbus_message_iter_get_basic(&value, &yes);
+            return yes ? 1 : 0;
+        }
         if (type != DBUS_TYPE_INT32 && type != DBUS_TYPE_UINT32)
             return 0;
         dbus_uint32_t number = 0;
@@ -83,7 +90,141 @@ int primaryMonitorScale(DBusMessageIter *logicalMonitors)
     return 0;
 }
 
+// GetCurrentState's monitors, a((ssss)a(siiddada{sv})a{sv}): the width of
+// the current mode of the one with that connector, or 0.
+int currentModeWidth(DBusMessageIter monitors, const char *connector)
+{
+    DBusMessageIter monitor;
+    for (dbus_message_iter_recurse(&monitors, &monitor);
+         dbus_message_iter_get_arg_type(&monitor) == DBUS_TYPE_STRUCT;
+         dbus_message_iter_next(&monitor)) {
+        DBusMessageIter field, spec;
+        dbus_message_iter_recurse(&monitor, &field);
+        dbus_message_iter_recurse(&field, &spec);
+        const char *name = nullptr;
+        if (dbus_message_iter_get_arg_type(&spec) != DBUS_TYPE_STRING)
+            return 0;
+        dbus_message_iter_get_basic(&spec, &name);
+        if (std::strcmp(name, connector) != 0)
+            continue;
+        dbus_message_iter_next(&field);
+        DBusMessageIter mode;
+        for (dbus_message_iter_recurse(&field, &mode);
+             dbus_message_iter_get_arg_type(&mode) == DBUS_TYPE_STRUCT;
+             dbus_message_iter_next(&mode)) {
+            DBusMessageIter value;
+            dbus_message_iter_recurse(&mode, &value);
+            dbus_message_iter_next(&value); // id
+            if (dbus_message_iter_get_arg_type(&value) != DBUS_TYPE_INT32)
+                return 0;
+            dbus_int32_t width = 0;
+            dbus_message_iter_get_basic(&value, &width);
+            for (int skip = 0; skip < 5; ++skip)
+                dbus_message_iter_next(&value); // height, refresh, scales
+            if (property(&value, "is-current"))
+                return width;
+        }
+    }
+    return 0;
+}
+
+// The layout's width in its own pixels: the right edge of its rightmost
+// logical monitor, from GetCurrentState's monitors and logical monitors.
+double layoutWidth(DBusMessageIter monitors, DBusMessageIter *logicalMonitors)
+{
+    double right = 0;
+    DBusMessageIter monitor;
+    for (dbus_message_iter_recurse(logicalMonitors, &monitor);
+         dbus_message_iter_get_arg_type(&monitor) == DBUS_TYPE_STRUCT;
+         dbus_message_iter_next(&monitor)) {
+        DBusMessageIter field;
+        dbus_message_iter_recurse(&monitor, &field);
+        dbus_int32_t x = 0;
+        double scale = 0;
+        if (dbus_message_iter_get_arg_type(&field) != DBUS_TYPE_INT32)
+            return 0;
+        dbus_message_iter_get_basic(&field, &x);
+        dbus_message_iter_next(&field); // y
+        dbus_message_iter_next(&field);
+        if (dbus_message_iter_get_arg_type(&field) != DBUS_TYPE_DOUBLE)
+            return 0;
+        dbus_message_iter_get_basic(&field, &scale);
+        for (int skip = 0; skip < 3; ++skip)
+            dbus_message_iter_next(&field); // transform, primary
+        DBusMessageIter first, spec;
+        dbus_message_iter_recurse(&field, &first);
+        if (dbus_message_iter_get_arg_type(&first) != DBUS_TYPE_STRUCT || scale <= 0)
+            return 0;
+        dbus_message_iter_recurse(&first, &spec);
+        const char *connector = nullptr;
+        dbus_message_iter_get_basic(&spec, &connector);
+        right = std::max(right, x + currentModeWidth(monitors, connector) / scale);
+    }
+    return right;
+}
+
+// In the logical layout, the X screen's pixels per pixel of the layout (1
+// where Mutter does not scale Xwayland).
+int xwaylandScale(DBusMessageIter monitors, DBusMessageIter *logicalMonitors, int xWidth)
+{
+    const double width = layoutWidth(monitors, logicalMonitors);
+    if (width < 1 || xWidth / width < 1.5)
+        return 1;
+    return static_cast<int>(std::lround(xWidth / width));
+}
+
+int screenWidth()
+{
+    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
+    int width = 0;
+    if (!xcb_connection_has_error(connection))
+        width = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->width_in_pixels;
+    xcb_disconnect(connection);
+    return width;
+}
+
+constexpr int logicalLayout = 1;
+constexpr int physicalLayout = 2;
+
+// GetCurrentState's answer, or none when Mutter does not answer.
+DBusMessage *currentState(DBusConnection *bus)
+{
+    DBusMessage *call = dbus_message_new_method_call(
+            "org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig",
+            "org.gnome.Mutter.DisplayConfig", "GetCurrentState");
+    DBusMessage *reply = dbus_connection_send_with_reply_and_block(bus, call, 2000, nullptr);
+    dbus_message_unref(call);
+    return reply;
+}
+
 } // namespace
+
+int gnomeXwaylandScale(int xWidth)
+{
+    DBusConnection *bus = dbus_bus_get_private(DBUS_BUS_SESSION, nullptr);
+    if (!bus)
+        return 1;
+    dbus_connection_set_exit_on_disconnect(bus, false);
+    int scale = 1;
+    if (DBusMessage *reply = currentState(bus)) {
+        // (serial, monitors, logical monitors, properties)
+        DBusMessageIter arguments;
+        if (dbus_message_iter_init(reply, &arguments)) {
+            dbus_message_iter_next(&arguments);
+            const DBusMessageIter monitors = arguments;
+            dbus_message_iter_next(&arguments);
+            DBusMessageIter logicalMonitors = arguments;
+            dbus_message_iter_next(&arguments);
+            if (dbus_message_iter_get_arg_type(&arguments) == DBUS_TYPE_ARRAY
+                && property(&arguments, "layout-mode") == logicalLayout)
+                scale = xwaylandScale(monitors, &logicalMonitors, xWidth);
+        }
+        dbus_message_unref(reply);
+    }
+    dbus_connection_close(bus);
+    dbus_connection_unref(bus);
+    return scale;
+}
 
 int gnomeX11Scale()
 {
@@ -91,25 +232,26 @@ int gnomeX11Scale()
     if (!bus)
         return 0;
     dbus_connection_set_exit_on_disconnect(bus, false);
-    DBusMessage *call = dbus_message_new_method_call(
-            "org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig",
-            "org.gnome.Mutter.DisplayConfig", "GetCurrentState");
-    DBusMessage *reply = dbus_connection_send_with_reply_and_block(bus, call, 2000, nullptr);
-    dbus_message_unref(call);
+    DBusMessage *reply = currentState(bus);
     int scale = 0;
     if (reply) {
         // (serial, monitors, logical monitors, properties)
         DBusMessageIter arguments;
         if (dbus_message_iter_init(reply, &arguments)) {
-            for (int skip = 0; skip < 2; ++skip)
-                dbus_message_iter_next(&arguments);
+            dbus_message_iter_next(&arguments);
+            const DBusMessageIter monitors = arguments;
+            dbus_message_iter_next(&arguments);
             DBusMessageIter logicalMonitors = arguments;
             dbus_message_iter_next(&arguments);
-            constexpr int physicalLayout = 2;
             if (dbus_message_iter_get_arg_type(&arguments) == DBUS_TYPE_ARRAY) {
                 scale = property(&arguments, "legacy-ui-scaling-factor");
-                if (!scale && property(&arguments, "layout-mode") == physicalLayout)
+                const int layout = property(&arguments, "layout-mode");
+                if (!scale && layout == physicalLayout)
                     scale = primaryMonitorScale(&logicalMonitors);
+                // GNOME 50: Mutter scales Xwayland, and X11 programs take
+                // its scale as they do the monitor's in the physical layout.
+                else if (!scale && layout == logicalLayout)
+                    scale = xwaylandScale(monitors, &logicalMonitors, screenWidth());
             }
         }
         dbus_message_unref(reply);

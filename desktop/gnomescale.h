@@ -14,4 +14,11 @@ bool xftDpiSet();
 // legacy-ui-scaling-factor), or 0 when it does not answer.
 int gnomeX11Scale();
 
+// The X server's pixels per pixel of Mutter's layout: more than 1 where
+// Mutter scales Xwayland itself (its logical layout from GNOME 50 on), whose
+// raw pointer motion then comes in the layout's pixels. Found as the X
+// screen's width over the layout's; 1 in the physical layout, or when Mutter
+// does not answer.
+int gnomeXwaylandScale(int xWidth);
+
 #endif // GNOMESCALE_H

@@ -36,10 +36,11 @@ void XwaylandDrag::pressed(QPoint corner, QPoint grab, qreal pixels, const QList
     pressedOnPanel = true;
 }
 
-// The X server's motion is in device pixels; the window moves in Qt's.
+// The X server's motion is in its pixels, or Mutter's; the window moves in
+// Qt's.
 void XwaylandDrag::follow(QPointF delta)
 {
-    cursor = Placement::held(screens, cursor, cursor + delta / ratio, 1 / ratio);
+    cursor = Placement::held(screens, cursor, cursor + delta * rawPixels / ratio, 1 / ratio);
 }
 
 QPoint XwaylandDrag::byMotion() const

@@ -17,6 +17,10 @@
 class XwaylandDrag
 {
 public:
+    // The X server's pixels per unit of its raw motion: 1, or Xwayland's
+    // scale where Mutter scales it and passes the motion on unscaled.
+    void setRawPixels(qreal pixels) { rawPixels = pixels; }
+
     // The raw events, in the X server's pixels: the left button, and the
     // motion of a device that moves by itself.
     void rawPress();
@@ -40,6 +44,7 @@ private:
     QPointF pressCursor;
     QPointF cursor;  // where the pointer's own motion has taken it since the press
     qreal ratio = 1; // the X server's pixels per Qt's
+    qreal rawPixels = 1;
     // The motion between the X server's press and Qt's: a few events,
     // unless the press was on another window.
     QList<QPointF> beforePress;

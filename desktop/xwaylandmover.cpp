@@ -1,5 +1,9 @@
 #include "xwaylandmover.h"
 
+#ifdef HAVE_GNOME_SCALE
+#include "gnomescale.h"
+#endif
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
@@ -81,8 +85,11 @@ XwaylandMover::XwaylandMover()
         uint32_t bits;
     } mask {{XCB_INPUT_DEVICE_ALL_MASTER, 1},
             XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_PRESS};
-    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-    xcb_input_xi_select_events(connection, root, 1, &mask.head);
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
+#ifdef HAVE_GNOME_SCALE
+    drag.setRawPixels(gnomeXwaylandScale(screen->width_in_pixels));
+#endif
+    xcb_input_xi_select_events(connection, screen->root, 1, &mask.head);
     xcb_flush(connection);
     qApp->installNativeEventFilter(this);
 }

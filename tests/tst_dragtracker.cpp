@@ -156,6 +156,7 @@ QString sweep(bool positionsAtPress, int step, int takenAfter, int confirmedAfte
 // of 1920 × 1080):
 //   raw-press / raw DX,DY    the X server's raw button and raw motion
 //   ratio R                  its pixels per Qt's
+//   raw-pixels R             its pixels per unit of raw motion
 //   x-press X,Y / x-move DX,DY / x-release   the panel's handlers
 //   window X,Y               where the window is
 // A simulated compositor (Compositor above), a tracker of its own:
@@ -240,6 +241,8 @@ QString play(const QString &script)
                 gnome.rawMotion(point(arg(1)));
             } else if (verb == QLatin1String("ratio")) {
                 ratio = arg(1).toDouble();
+            } else if (verb == QLatin1String("raw-pixels")) {
+                gnome.setRawPixels(arg(1).toDouble());
             } else if (verb == QLatin1String("x-press")) {
                 gnome.pressed(window, point(arg(1)).toPoint(), ratio, {QRect(0, 0, 1920, 1080)});
             } else if (verb == QLatin1String("x-move")) {
@@ -407,6 +410,10 @@ void TestDragTracker::rules_data()
     QTest::newRow("GNOME mouse at scale 2: raw motion in device pixels")
             << "ratio 2; raw-press; x-press 112,100; raw 40,-20; x-move 20,-10; window 520,290;"
                "x-release; window 520,290";
+    QTest::newRow("GNOME 50 mouse at scale 2: Xwayland scaled by Mutter, raw motion in its "
+                  "layout's pixels")
+            << "ratio 2; raw-pixels 2; raw-press; x-press 112,100; raw 20,-10; x-move 20,-10;"
+               "window 520,290; x-release; window 520,290";
     QTest::newRow("GNOME tablet, finger: moved once, at the release")
             << "raw-press; x-press 112,100; x-move 60,20; window 500,300; x-move 80,30;"
                "x-release; window 580,330";
