@@ -7,8 +7,8 @@
 #   benchmarks;
 # - with AddressSanitizer and UndefinedBehaviorSanitizer: all but the desktop
 #   tests;
-# - the same Linux stages in a Debian 13 root (tests/roots/stage.sh), with
-#   its Qt 6;
+# - the same Linux stages in a Debian 13 root and in a Debian testing root
+#   (tests/roots/stage.sh), with their Qt 6;
 # - then for Windows, cross-built with MinGW-w64 against a Qt built here once
 #   per machine (packaging/windows/build-qt.sh, in the background from the
 #   start: about 24 minutes of both cores the first time): the installer and
@@ -56,7 +56,7 @@ stage "packages"
 bash scripts/deps.sh test
 
 # The other releases' roots are mostly downloading: made meanwhile.
-roots=(trixie)
+roots=(trixie forky)
 declare -A root_makers root_logs
 for suite in "${roots[@]}"; do
     root_logs[$suite]=$(mktemp)

@@ -28,7 +28,7 @@ bash "$here/../../packaging/windows/make-installer.sh" "$build" "$work/stage" "$
 # window in the foreground, holdfile.exe holds a file open as another
 # program might.
 for helper in spawn processes foreground holdfile; do
-    x86_64-w64-mingw32-gcc -O2 -o "$work/$helper.exe" "$here/$helper.c" || exit 1
+    x86_64-w64-mingw32-gcc -O2 -o "$work/$helper.exe" "$here/$helper.c" -lntdll || exit 1
 done
 # Runs the installer and writes which processes it started to $work/tree.
 # (Into a file: the panel it starts inherits the output, and a pipe would
@@ -174,9 +174,14 @@ shown_page() {
     first=$(page_of "$1") && [ -n "$first" ] && [ "$(page_of "$1")" = "$first" ] && echo "$first"
 }
 on_other_page() { local now; now=$(shown_page "$1") && [ "$now" != "$2" ]; }
-# As a user clicks the window to type into: activated again while another
-# has the keyboard.
-activated() { has_keyboard "$1" "$2" || { timeout 10 xdotool windowactivate --sync "$1" >/dev/null 2>&1; false; }; }
+# As a user clicks the window to type into, on its page's header, which
+# holds no control: while another has the keyboard. (Wine keeps a panel in
+# the foreground that asked for it last against the window manager's
+# activation alone.)
+activated() {
+    has_keyboard "$1" "$2" ||
+        { timeout 10 xdotool mousemove --window "$1" 150 12 click 1 >/dev/null 2>&1; false; }
+}
 # press WINDOW TITLE KEY STEP: the key on the page shown, and the next page.
 # Under Wine a panel in the foreground before takes the foreground back now
 # and then as the installer changes its page, and the installer then drops

@@ -5,25 +5,23 @@
 #include <windows.h>
 
 #include <stdio.h>
-#include <tlhelp32.h>
+#include <winternl.h>
 
 #define MOST 64
 
-static DWORD parentOf(DWORD pid)
+/* Asked of the process itself through a handle held since its start: a
+   snapshot taken as the job tells of a new process can come before Wine
+   lists it (its parent then reads 0), and one taken later misses a process
+   that has ended. */
+static DWORD parentOf(HANDLE process)
 {
-    DWORD parent = 0;
-    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    PROCESSENTRY32W entry;
-    entry.dwSize = sizeof entry;
-    if (snapshot == INVALID_HANDLE_VALUE)
+    PROCESS_BASIC_INFORMATION basic;
+    ULONG size = 0;
+    if (!process
+        || NtQueryInformationProcess(process, ProcessBasicInformation, &basic, sizeof basic, &size)
+                != 0)
         return 0;
-    for (BOOL more = Process32FirstW(snapshot, &entry); more;
-         more = Process32NextW(snapshot, &entry)) {
-        if (entry.th32ProcessID == pid)
-            parent = entry.th32ParentProcessID;
-    }
-    CloseHandle(snapshot);
-    return parent;
+    return (DWORD)basic.InheritedFromUniqueProcessId;
 }
 
 int main(void)
@@ -60,7 +58,7 @@ int main(void)
 
     /* Held open from their start, so that even those that ended tell their
        program. */
-    DWORD pids[MOST], parents[MOST];
+    DWORD pids[MOST];
     HANDLE handles[MOST];
     int count = 0;
     for (;;) {
@@ -72,8 +70,7 @@ int main(void)
         DWORD pid = (DWORD)(ULONG_PTR)data;
         if (message == JOB_OBJECT_MSG_NEW_PROCESS && count < MOST) {
             pids[count] = pid;
-            parents[count] = parentOf(pid);
-            handles[count] = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+            handles[count] = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid);
             ++count;
         } else if ((message == JOB_OBJECT_MSG_EXIT_PROCESS
                     || message == JOB_OBJECT_MSG_ABNORMAL_EXIT_PROCESS)
@@ -86,7 +83,7 @@ int main(void)
         DWORD size = MAX_PATH;
         if (handles[i])
             QueryFullProcessImageNameW(handles[i], 0, image, &size);
-        printf("process %lu %lu %ls\n", pids[i], parents[i], image);
+        printf("process %lu %lu %ls\n", pids[i], parentOf(handles[i]), image);
     }
     DWORD code = 0;
     GetExitCodeProcess(first.hProcess, &code);
