@@ -186,54 +186,21 @@ int screenWidth()
 constexpr int logicalLayout = 1;
 constexpr int physicalLayout = 2;
 
-// GetCurrentState's answer, or none when Mutter does not answer.
-DBusMessage *currentState(DBusConnection *bus)
+// What `read` makes of Mutter's GetCurrentState, given its monitors,
+// logical monitors and properties; `fallback` when Mutter does not answer.
+template<typename Read>
+int fromCurrentState(int fallback, Read read)
 {
+    DBusConnection *bus = dbus_bus_get_private(DBUS_BUS_SESSION, nullptr);
+    if (!bus)
+        return fallback;
+    dbus_connection_set_exit_on_disconnect(bus, false);
     DBusMessage *call = dbus_message_new_method_call(
             "org.gnome.Mutter.DisplayConfig", "/org/gnome/Mutter/DisplayConfig",
             "org.gnome.Mutter.DisplayConfig", "GetCurrentState");
     DBusMessage *reply = dbus_connection_send_with_reply_and_block(bus, call, 2000, nullptr);
     dbus_message_unref(call);
-    return reply;
-}
-
-} // namespace
-
-int gnomeXwaylandScale(int xWidth)
-{
-    DBusConnection *bus = dbus_bus_get_private(DBUS_BUS_SESSION, nullptr);
-    if (!bus)
-        return 1;
-    dbus_connection_set_exit_on_disconnect(bus, false);
-    int scale = 1;
-    if (DBusMessage *reply = currentState(bus)) {
-        // (serial, monitors, logical monitors, properties)
-        DBusMessageIter arguments;
-        if (dbus_message_iter_init(reply, &arguments)) {
-            dbus_message_iter_next(&arguments);
-            const DBusMessageIter monitors = arguments;
-            dbus_message_iter_next(&arguments);
-            DBusMessageIter logicalMonitors = arguments;
-            dbus_message_iter_next(&arguments);
-            if (dbus_message_iter_get_arg_type(&arguments) == DBUS_TYPE_ARRAY
-                && property(&arguments, "layout-mode") == logicalLayout)
-                scale = xwaylandScale(monitors, &logicalMonitors, xWidth);
-        }
-        dbus_message_unref(reply);
-    }
-    dbus_connection_close(bus);
-    dbus_connection_unref(bus);
-    return scale;
-}
-
-int gnomeX11Scale()
-{
-    DBusConnection *bus = dbus_bus_get_private(DBUS_BUS_SESSION, nullptr);
-    if (!bus)
-        return 0;
-    dbus_connection_set_exit_on_disconnect(bus, false);
-    DBusMessage *reply = currentState(bus);
-    int scale = 0;
+    int result = fallback;
     if (reply) {
         // (serial, monitors, logical monitors, properties)
         DBusMessageIter arguments;
@@ -243,20 +210,44 @@ int gnomeX11Scale()
             dbus_message_iter_next(&arguments);
             DBusMessageIter logicalMonitors = arguments;
             dbus_message_iter_next(&arguments);
-            if (dbus_message_iter_get_arg_type(&arguments) == DBUS_TYPE_ARRAY) {
-                scale = property(&arguments, "legacy-ui-scaling-factor");
-                const int layout = property(&arguments, "layout-mode");
-                if (!scale && layout == physicalLayout)
-                    scale = primaryMonitorScale(&logicalMonitors);
-                // GNOME 50: Mutter scales Xwayland, and X11 programs take
-                // its scale as they do the monitor's in the physical layout.
-                else if (!scale && layout == logicalLayout)
-                    scale = xwaylandScale(monitors, &logicalMonitors, screenWidth());
-            }
+            if (dbus_message_iter_get_arg_type(&arguments) == DBUS_TYPE_ARRAY)
+                result = read(monitors, &logicalMonitors, &arguments);
         }
         dbus_message_unref(reply);
     }
     dbus_connection_close(bus);
     dbus_connection_unref(bus);
-    return scale;
+    return result;
+}
+
+} // namespace
+
+int gnomeXwaylandScale(int xWidth)
+{
+    return fromCurrentState(1,
+                            [xWidth](DBusMessageIter monitors, DBusMessageIter *logicalMonitors,
+                                     DBusMessageIter *properties) {
+                                if (property(properties, "layout-mode") != logicalLayout)
+                                    return 1;
+                                return xwaylandScale(monitors, logicalMonitors, xWidth);
+                            });
+}
+
+int gnomeX11Scale()
+{
+    return fromCurrentState(0,
+                            [](DBusMessageIter monitors, DBusMessageIter *logicalMonitors,
+                               DBusMessageIter *properties) {
+                                if (const int legacy =
+                                            property(properties, "legacy-ui-scaling-factor"))
+                                    return legacy;
+                                const int layout = property(properties, "layout-mode");
+                                if (layout == physicalLayout)
+                                    return primaryMonitorScale(logicalMonitors);
+                                // GNOME 50: Mutter scales Xwayland, and X11 programs take its scale
+                                // as they do the monitor's in the physical layout.
+                                if (layout == logicalLayout)
+                                    return xwaylandScale(monitors, logicalMonitors, screenWidth());
+                                return 0;
+                            });
 }
