@@ -98,7 +98,8 @@ int currentModeWidth(DBusMessageIter monitors, const char *connector)
     for (dbus_message_iter_recurse(&monitors, &monitor);
          dbus_message_iter_get_arg_type(&monitor) == DBUS_TYPE_STRUCT;
          dbus_message_iter_next(&monitor)) {
-        DBusMessageIter field, spec;
+        DBusMessageIter field;
+        DBusMessageIter spec;
         dbus_message_iter_recurse(&monitor, &field);
         dbus_message_iter_recurse(&field, &spec);
         const char *name = nullptr;
@@ -151,7 +152,8 @@ double layoutWidth(DBusMessageIter monitors, DBusMessageIter *logicalMonitors)
         dbus_message_iter_get_basic(&field, &scale);
         for (int skip = 0; skip < 3; ++skip)
             dbus_message_iter_next(&field); // transform, primary
-        DBusMessageIter first, spec;
+        DBusMessageIter first;
+        DBusMessageIter spec;
         dbus_message_iter_recurse(&field, &first);
         if (dbus_message_iter_get_arg_type(&first) != DBUS_TYPE_STRUCT || scale <= 0)
             return 0;
