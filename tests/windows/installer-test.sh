@@ -182,7 +182,8 @@ activated() {
     has_keyboard "$1" "$2" ||
         { timeout 10 xdotool mousemove --window "$1" 150 12 click 1 >/dev/null 2>&1; false; }
 }
-# press WINDOW TITLE KEY STEP: the key on the page shown, and the next page.
+# press WINDOW TITLE KEY STEP: the key on the page shown, and the next page
+# (the installer's pid in $installer).
 # Under Wine a panel in the foreground before takes the foreground back now
 # and then as the installer changes its page, and the installer then drops
 # a key that comes meanwhile: only then, with the page unchanged and the
@@ -198,6 +199,10 @@ press() {
         # window cannot turn the wrong page.
         xdotool key --window "$1" "$3"
         within 20 on_other_page "$1" "$page" && return 0
+        if gone "$installer"; then
+            wait "$installer"
+            abort "$4: after $3 the installer ended, with status $?"
+        fi
         has_keyboard "$1" "$2" && abort "$4: $3 leaves the installer on the same page, which has the keyboard"
         harness_log "$4: $3 came while \"$(foreground)\" had the keyboard; the page is the same: sent again"
     done
