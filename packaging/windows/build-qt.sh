@@ -107,7 +107,7 @@ trap 'rm -rf "$work"' EXIT
 
 # Debian's source package, through a deb-src copy of this machine's sources.
 log "fetching $source_package $source_version"
-mkdir -p "$work/apt/lists/partial" "$work/apt/parts"
+mkdir -p "$work/apt/lists/partial" "$work/apt/parts" "$work/apt/cache/archives/partial"
 for sources in /etc/apt/sources.list.d/*.sources; do
     [ -e "$sources" ] || continue
     sed 's/^Types:.*/Types: deb-src/' "$sources" >"$work/apt/parts/$(basename "$sources")"
@@ -115,8 +115,10 @@ done
 if [ -f /etc/apt/sources.list ]; then
     sed -n 's/^deb /deb-src /p' /etc/apt/sources.list >"$work/apt/parts/sources.list"
 fi
+# Lists and cache of its own: the test command runs this beside its other
+# apt-get runs, which would otherwise rename the same package cache under it.
 apt_src=(-o Dir::Etc::SourceParts="$work/apt/parts" -o Dir::Etc::SourceList=/dev/null
-         -o Dir::State::Lists="$work/apt/lists")
+         -o Dir::State::Lists="$work/apt/lists" -o Dir::Cache="$work/apt/cache")
 apt-get "${apt_src[@]}" update -qq >&2
 served=$(apt-cache "${apt_src[@]}" showsrc "$source_package" 2>/dev/null | sed -n 's/^Version: //p' | sort -u)
 if ! grep -qxF -- "$source_version" <<<"$served"; then
