@@ -99,13 +99,13 @@ int currentModeWidth(DBusMessageIter monitors, const char *connector)
          dbus_message_iter_get_arg_type(&monitor) == DBUS_TYPE_STRUCT;
          dbus_message_iter_next(&monitor)) {
         DBusMessageIter field;
-        DBusMessageIter spec;
+        DBusMessageIter identity;
         dbus_message_iter_recurse(&monitor, &field);
-        dbus_message_iter_recurse(&field, &spec);
+        dbus_message_iter_recurse(&field, &identity);
         const char *name = nullptr;
-        if (dbus_message_iter_get_arg_type(&spec) != DBUS_TYPE_STRING)
+        if (dbus_message_iter_get_arg_type(&identity) != DBUS_TYPE_STRING)
             return 0;
-        dbus_message_iter_get_basic(&spec, &name);
+        dbus_message_iter_get_basic(&identity, &name);
         if (std::strcmp(name, connector) != 0)
             continue;
         dbus_message_iter_next(&field);
@@ -153,13 +153,13 @@ double layoutWidth(DBusMessageIter monitors, DBusMessageIter *logicalMonitors)
         for (int skip = 0; skip < 3; ++skip)
             dbus_message_iter_next(&field); // transform, primary
         DBusMessageIter first;
-        DBusMessageIter spec;
+        DBusMessageIter identity;
         dbus_message_iter_recurse(&field, &first);
         if (dbus_message_iter_get_arg_type(&first) != DBUS_TYPE_STRUCT || scale <= 0)
             return 0;
-        dbus_message_iter_recurse(&first, &spec);
+        dbus_message_iter_recurse(&first, &identity);
         const char *connector = nullptr;
-        dbus_message_iter_get_basic(&spec, &connector);
+        dbus_message_iter_get_basic(&identity, &connector);
         right = std::max(right, x + currentModeWidth(monitors, connector) / scale);
     }
     return right;
