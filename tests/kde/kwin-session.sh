@@ -64,19 +64,6 @@ PATH=$work/bin:$PATH KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 KWIN_SCREENSHOT_NO_PERM
     harness_start kwin "${kwin[@]}" "${backend[@]}" --output-count "$outputs" --width 1280 --height 800 --no-lockscreen
 harness_wait "KWin's socket and a way to see its outputs" 30 sh -c \
     "test -S \"\$XDG_RUNTIME_DIR/$socket\" && $screenshots"
-# Its outputs' windows side by side, in the order they were made, before
-# anything is drawn: KWin 6.7 makes them all at the same place, and draws a
-# window that another covered only at its next frame after it is moved.
-if [ -n "${KWIN_X11_DISPLAY:-}" ] && [ "$outputs" -gt 1 ]; then
-    kwin_windows() { DISPLAY=$KWIN_X11_DISPLAY xwininfo -root -children | awk '/"KDE Wayland Compositor/ { print $1 }'; }
-    harness_wait "a window for each of KWin's $outputs outputs" 30 sh -c \
-        "[ \$(DISPLAY=$KWIN_X11_DISPLAY xwininfo -root -children | grep -c '\"KDE Wayland Compositor') -eq $outputs ]"
-    index=0
-    for window in $(for w in $(kwin_windows); do printf '%d\n' "$w"; done | sort -n); do
-        DISPLAY=$KWIN_X11_DISPLAY timeout 20 xdotool windowmove --sync "$window" $((index * 1280)) 0
-        index=$((index + 1))
-    done
-fi
 
 export WAYLAND_DISPLAY=$socket XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=KDE
 harness_run /usr/bin/python3 "$here/kwin.py" "$(realpath "$1")" "${2:-}"
