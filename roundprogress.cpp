@@ -1,6 +1,6 @@
 #include "roundprogress.h"
 
-#include "accessibility/announcer.h"
+#include "announcer.h"
 #include "desktop/panelmover.h"
 #include "fonts/fontchoice.h"
 #include "glyphbutton.h"
@@ -74,6 +74,7 @@ void keepFirstFamilysLine(QLabel *label)
 
 RoundProgress::RoundProgress()
     : QWidget(nullptr)
+    , mover(std::make_unique<WindowMover>())
 {
     setWindowFlags(Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
     setAttribute(Qt::WA_TranslucentBackground);
@@ -133,7 +134,8 @@ RoundProgress::~RoundProgress() = default;
 
 void RoundProgress::setMover(std::unique_ptr<PanelMover> m)
 {
-    mover = std::move(m);
+    if (m)
+        mover = std::move(m);
 }
 
 // The icon is decoded in memory: a temporary file in the working directory
@@ -277,7 +279,7 @@ void RoundProgress::mousePressEvent(QMouseEvent *e)
         return;
     GlyphButton::endKeyboardUse(this);
     // The desktop may move the window itself, following the pointer.
-    if (mover && !mover->press(*this, mousePosition(e)))
+    if (!mover->press(*this, mousePosition(e)))
         return;
     _isTracking = true;
     _startPos = mousePosition(e);
@@ -292,16 +294,13 @@ void RoundProgress::mouseMoveEvent(QMouseEvent *e)
     // effect carry window positions relative to where the window was, and
     // applying those offsets again would throw the panel off the screen.
     _endPos = globalMousePosition(e) - *_startPos - pos();
-    if (mover)
-        mover->moveBy(*this, *_endPos);
-    else
-        move(pos() + *_endPos);
+    mover->moveBy(*this, *_startPos, *_endPos);
 }
 
 void RoundProgress::mouseReleaseEvent(QMouseEvent *e)
 {
     if (e->button() == Qt::LeftButton) {
-        if (_isTracking && mover)
+        if (_isTracking)
             mover->release(*this);
         _isTracking = false;
         _startPos.reset();

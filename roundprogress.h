@@ -25,8 +25,8 @@ public:
 
     int count() const { return schedule; }
 
-    // Where the desktop moves windows its own way, a drag hands the moving
-    // to this; without one the panel moves itself.
+    // A drag hands the moving to the desktop's mover; until one is set,
+    // the panel moves itself.
     void setMover(std::unique_ptr<PanelMover> mover);
 
 public slots:

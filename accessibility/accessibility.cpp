@@ -1,7 +1,7 @@
 #include "accessibility.h"
 
-#include "accessibility/announcer.h"
 #include "accessibility/glyphbuttonaccessible.h"
+#include "announcer.h"
 #include "glyphbutton.h"
 #include "roundprogress.h"
 

@@ -6,13 +6,13 @@
 #include <QApplication>
 
 #ifdef HAVE_XWAYLAND_MOVER
-#include "xwaylandmover.h"
+#include "xwayland/xwaylandmover.h"
 #endif
 #ifdef HAVE_GNOME_SCALE
-#include "gnomescale.h"
+#include "xwayland/gnomescale.h"
 #endif
 #ifdef HAVE_LAYER_SHELL
-#include "layershellmodule.h"
+#include "layershell/layershellmodule.h"
 
 #include <QFileInfo>
 #include <QLibrary>
@@ -174,7 +174,7 @@ std::unique_ptr<PanelMover> prepare(Kind kind, QWidget &window)
     // Elsewhere the panel moves itself. Not with Mutter's own move
     // (startSystemMove) on GNOME: that starts only once the request reaches
     // Mutter, and misses a quick flick's first moves, or its release.
-    return nullptr;
+    return std::make_unique<WindowMover>();
 }
 
 } // namespace Desktop

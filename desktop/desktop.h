@@ -55,8 +55,7 @@ Kind setUp();
 void setUpHighDpi();
 
 // Once the application exists: prepares the window for the desktop (a
-// layer surface where there is one) and gives the way it is moved; none
-// where the window moves itself (X11 window managers, Windows).
+// layer surface where there is one) and gives the way it is moved.
 std::unique_ptr<PanelMover> prepare(Kind kind, QWidget &window);
 
 } // namespace Desktop

@@ -5,9 +5,9 @@
 
 class QWidget;
 
-// Moves the panel while the user drags it, where the desktop does not let
-// a window simply move itself. The panel's own mouse handlers start, follow
-// and end a drag and hand the moving to this.
+// Moves the panel while the user drags it. The panel's own mouse handlers
+// start, follow and end a drag and hand the moving to this; each desktop
+// has its own.
 class PanelMover
 {
 public:
@@ -18,20 +18,29 @@ public:
     // took it over.
     virtual bool press(QWidget &window, QPoint grab) = 0;
 
-    // The pointer has moved by `offset` from where the grabbed point is now.
-    virtual void moveBy(QWidget &window, QPoint offset) = 0;
+    // The pointer has moved by `offset` from where the point grabbed at
+    // `grab` is now.
+    virtual void moveBy(QWidget &window, QPoint grab, QPoint offset) = 0;
 
     virtual void release(QWidget &window) = 0;
 };
 
-// Where the compositor moves windows itself (Wayland compositors without
-// the layer shell): it follows the pointer exactly, at any speed.
-class SystemMover : public PanelMover
+// Where a window may place itself (X11 window managers, Windows): the
+// panel follows the pointer itself.
+class WindowMover : public PanelMover
 {
 public:
     bool press(QWidget &window, QPoint grab) override;
-    void moveBy(QWidget &window, QPoint offset) override;
+    void moveBy(QWidget &window, QPoint grab, QPoint offset) override;
     void release(QWidget &window) override;
+};
+
+// Where the compositor moves windows itself (Wayland compositors without
+// the layer shell): it follows the pointer exactly, at any speed.
+class SystemMover : public WindowMover
+{
+public:
+    bool press(QWidget &window, QPoint grab) override;
 };
 
 #endif // PANELMOVER_H

@@ -3,8 +3,8 @@
 // stays under the pointer, the finger or the pen, whatever the compositor
 // holds back, and nothing the pointer did not do moves the panel.
 
-#include "desktop/dragtracker.h"
-#include "desktop/xwaylanddrag.h"
+#include "desktop/layershell/dragtracker.h"
+#include "desktop/xwayland/xwaylanddrag.h"
 
 #include <QtTest>
 
@@ -20,6 +20,38 @@ QPointF point(const QString &text)
     Q_ASSERT(xy.size() == 2);
     return {xy.at(0).toDouble(), xy.at(1).toDouble()};
 }
+
+// Round trips to the compositor, answered in the order they were made, as a
+// mover makes them for each placement it commits.
+struct RoundTrips
+{
+    explicit RoundTrips(DragTracker &drag)
+        : drag(drag)
+    { }
+
+    DragTracker &drag;
+    QList<DragTracker::Trip> underWay;
+    quintptr made = 0;
+
+    DragTracker::Trip make()
+    {
+        const auto trip = reinterpret_cast<DragTracker::Trip>(++made);
+        underWay.append(trip);
+        return trip;
+    }
+    void commit(QPoint corner) { drag.committed(corner, make()); }
+    // The oldest one comes back; whether it confirmed a placement.
+    bool answer()
+    {
+        return !underWay.isEmpty()
+                && drag.tripReturned(underWay.takeFirst(), [this] { return make(); });
+    }
+    // As many as it takes to confirm the oldest placement under way.
+    void confirm()
+    {
+        while (!underWay.isEmpty() && !answer()) { }
+    }
+};
 
 // A compositor as a mouse drag meets it: the pointer held at the layout's
 // edges and, for its first 100 pixels, at an edge barrier between two
@@ -38,6 +70,7 @@ struct Compositor
     double pushed = 0;
 
     DragTracker drag;
+    RoundTrips trips {drag};
     QPoint placement {500, 300}; // where the compositor has the panel
     QPoint committed = placement;
     int toTake = 0;
@@ -94,18 +127,18 @@ struct Compositor
             if (--toTake == 0)
                 placement = committed;
             if (--toConfirm == 0)
-                drag.confirmed();
+                trips.confirm();
         }
         // The mover follows once the last placement is confirmed.
         if (toConfirm == 0 && drag.dragging() && drag.settled() && drag.target() != committed) {
             committed = drag.target();
-            drag.committed(committed);
+            trips.commit(committed);
             toTake = takenAfter;
             toConfirm = confirmedAfter;
             if (toTake == 0)
                 placement = committed;
             if (toConfirm == 0)
-                drag.confirmed();
+                trips.confirm();
         }
     }
 
@@ -149,7 +182,9 @@ QString sweep(bool positionsAtPress, int step, int takenAfter, int confirmedAfte
 //   press, release      the pointer's left button
 //   down N X,Y / touch N X,Y / up N  a touch point
 //   qt-press X,Y / qt-move X,Y / qt-release   the panel's handlers
-//   commit X,Y, confirm  a placement made, and taken by the compositor
+//   commit X,Y, confirm  a placement made, and taken by the compositor (as
+//                       many of the round trips under way as that takes)
+//   trip                the oldest round trip under way comes back
 //   cancel              an output gone, a touch taken back
 //   wait MS             the clock goes on
 // GNOME, where Xwayland places the window (at (500, 300) too, on a screen
@@ -168,11 +203,13 @@ QString sweep(bool positionsAtPress, int step, int takenAfter, int confirmedAfte
 //   state following | let-go | idle   dragging (and the button down), or not
 //   by pointer | finger | qt | none   what drags it
 //   follow now | pause | not          DragTracker::follow()
+//   confirmed X,Y       the placement the compositor is known to have
 QString play(const QString &script)
 {
     qint64 clock = 0;
     DragTracker drag([&clock] { return clock; });
     drag.placedAt({500, 300});
+    RoundTrips trips {drag};
     XwaylandDrag gnome;
     QPoint window(500, 300);
     qreal ratio = 1;
@@ -220,9 +257,11 @@ QString play(const QString &script)
             } else if (verb == QLatin1String("qt-release")) {
                 drag.qtReleased();
             } else if (verb == QLatin1String("commit")) {
-                drag.committed(point(arg(1)).toPoint());
+                trips.commit(point(arg(1)).toPoint());
             } else if (verb == QLatin1String("confirm")) {
-                drag.confirmed();
+                trips.confirm();
+            } else if (verb == QLatin1String("trip")) {
+                trips.answer();
             } else if (verb == QLatin1String("cancel")) {
                 drag.cancel();
             } else if (verb == QLatin1String("wait")) {
@@ -271,6 +310,12 @@ QString play(const QString &script)
                 const QString got = QLatin1String(names[int(drag.draggedBy())]);
                 if (got != arg(1))
                     return failed(QStringLiteral("dragged by ") + got);
+            } else if (verb == QLatin1String("confirmed")) {
+                const QPoint want = point(arg(1)).toPoint();
+                if (drag.confirmedCorner() != want)
+                    return failed(QStringLiteral("the confirmed placement is (%1, %2)")
+                                          .arg(drag.confirmedCorner().x())
+                                          .arg(drag.confirmedCorner().y()));
             } else if (verb == QLatin1String("follow")) {
                 static const char *const names[] = {"not", "now", "pause"};
                 const QString got = QLatin1String(names[int(drag.follow())]);
@@ -443,6 +488,12 @@ void TestDragTracker::rules_data()
                      "move 1,0 to 114,100; follow not; confirm; follow now;"
                      "commit 502,300; confirm; move 1,0 to 113,100; follow now;"
                      "release; follow not";
+    QTest::newRow("a placement is confirmed by its second round trip, not its first")
+            << MOUSE "move 1,0 to 113,100; commit 501,300; trip; follow not; confirmed 500,300;"
+                     "trip; follow now; confirmed 501,300";
+    QTest::newRow("two placements under way are confirmed in order")
+            << MOUSE "move 1,0 to 113,100; commit 501,300; commit 502,300; trip; trip;"
+                     "trip; confirmed 501,300; follow not; trip; confirmed 502,300; follow now";
     QTest::newRow("tablet: placed when the positions pause")
             << MOUSE "at 113,100; follow pause; wait 19; follow pause; wait 1; follow now;"
                      "commit 501,300; confirm; at 114,100; follow pause; wait 20; follow now";

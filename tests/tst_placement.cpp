@@ -1,12 +1,12 @@
 // Where a panel that places itself goes when a drag ends: whole on the output
 // the pointer is on, or the nearest one, over layouts with gaps.
 
-#include "desktop/placement.h"
+#include "desktop/outputs.h"
 
 #include <QtTest>
 
-using Outputs = QList<QRect>;
-Q_DECLARE_METATYPE(Outputs)
+using Layout = QList<QRect>;
+Q_DECLARE_METATYPE(Layout)
 
 namespace {
 
@@ -14,7 +14,7 @@ const QSize panel(225, 225);
 
 // A 1280 x 1024 output left of a taller 1920 x 1080 one: below the first,
 // from y 1024 to 1080, no output covers the layout.
-const Outputs unequal {{0, 0, 1280, 1024}, {1280, 0, 1920, 1080}};
+const Layout unequal {{0, 0, 1280, 1024}, {1280, 0, 1920, 1080}};
 
 } // namespace
 
@@ -33,7 +33,7 @@ private slots:
 
 void TestPlacement::released_data()
 {
-    QTest::addColumn<Outputs>("outputs");
+    QTest::addColumn<Layout>("outputs");
     QTest::addColumn<QPoint>("pointer");
     QTest::addColumn<QPoint>("corner");
     QTest::addColumn<QPoint>("placed");
@@ -50,23 +50,23 @@ void TestPlacement::released_data()
     QTest::newRow("in the gap, nearer the taller output")
             << unequal << QPoint(1270, 1070) << QPoint(1200, 900) << QPoint(1280, 855);
     QTest::newRow("an output left of the origin")
-            << Outputs {{-1920, 0, 1920, 1080}, {0, 0, 1280, 1024}} << QPoint(-10, 500)
+            << Layout {{-1920, 0, 1920, 1080}, {0, 0, 1280, 1024}} << QPoint(-10, 500)
             << QPoint(-100, 400) << QPoint(-225, 400);
     QTest::newRow("outputs one above the other, offset")
-            << Outputs {{0, 0, 1280, 1024}, {500, 1024, 1920, 1080}} << QPoint(400, 1100)
+            << Layout {{0, 0, 1280, 1024}, {500, 1024, 1920, 1080}} << QPoint(400, 1100)
             << QPoint(300, 1000) << QPoint(300, 799);
 }
 
 // As a drag ends: the output nearest the pointer, then the panel whole on it.
 void TestPlacement::released()
 {
-    QFETCH(Outputs, outputs);
+    QFETCH(Layout, outputs);
     QFETCH(QPoint, pointer);
     QFETCH(QPoint, corner);
     QFETCH(QPoint, placed);
-    const int output = Placement::nearest(outputs, pointer);
+    const int output = Outputs::nearest(outputs, pointer);
     QVERIFY(output >= 0);
-    QCOMPARE(Placement::inside(outputs[output], corner, panel), placed);
+    QCOMPARE(Outputs::inside(outputs[output], corner, panel), placed);
 }
 
 // A pointer that its device moves on where the compositor holds it.
@@ -98,17 +98,17 @@ void TestPlacement::held()
     QFETCH(QPointF, to);
     QFETCH(qreal, pixel);
     QFETCH(QPointF, at);
-    QCOMPARE(Placement::held(unequal, from, to, pixel), at);
+    QCOMPARE(Outputs::held(unequal, from, to, pixel), at);
 }
 
 void TestPlacement::middle()
 {
-    QCOMPARE(Placement::middle(unequal[1], panel), QPoint(1280 + 847, 427));
+    QCOMPARE(Outputs::middle(unequal[1], panel), QPoint(1280 + 847, 427));
 }
 
 void TestPlacement::noOutputs()
 {
-    QCOMPARE(Placement::nearest({}, QPoint(10, 10)), -1);
+    QCOMPARE(Outputs::nearest({}, QPoint(10, 10)), -1);
 }
 
 QTEST_GUILESS_MAIN(TestPlacement)

@@ -29,8 +29,8 @@ harness_log() { echo "harness: $*" >&2; }
 harness_evidence_dir=${HARNESS_EVIDENCE:-$PWD/evidence}
 
 # Says what the display shows at a failure: which window has the keyboard,
-# and a screenshot kept in $harness_evidence_dir, so that a failure on CI can
-# be read without running it again.
+# which windows are shown, and a screenshot kept in $harness_evidence_dir,
+# so that a failure on CI can be read without running it again.
 harness_evidence() {
     local file focus
     mkdir -p "$harness_evidence_dir"
@@ -39,6 +39,10 @@ harness_evidence() {
         focus=$(timeout 10 xdotool getwindowfocus 2>/dev/null) || focus=""
         harness_log "$1; the keyboard is with window ${focus:-none}" \
             "(\"$(timeout 10 xdotool getwindowname "${focus:-0}" 2>/dev/null)\")"
+        harness_log "windows shown:" \
+            "$(timeout 10 xdotool search --onlyvisible --name '' 2>/dev/null | while read -r window; do
+                printf '%s ("%s"); ' "$window" "$(timeout 10 xdotool getwindowname "$window" 2>/dev/null)"
+            done)"
         timeout 30 import -window root "$file" 2>/dev/null && harness_log "the screen then: $file"
     elif [ -n "${WAYLAND_DISPLAY:-}" ]; then
         harness_log "$1"

@@ -1,5 +1,5 @@
-#ifndef PLACEMENT_H
-#define PLACEMENT_H
+#ifndef OUTPUTS_H
+#define OUTPUTS_H
 
 #include <QList>
 #include <QPoint>
@@ -10,7 +10,7 @@
 // Where a panel that places itself goes, over the outputs' rectangles in the
 // compositor's logical pixels: whole on one output, so that a panel with no
 // title bar to fetch it by is never lost.
-namespace Placement {
+namespace Outputs {
 
 // The corner moved as little as it takes for the panel to lie whole on the
 // output.
@@ -28,6 +28,6 @@ QPoint middle(const QRect &output, QSize size);
 // the edge of the output it is on, on its last pixel there (`pixel` wide).
 QPointF held(const QList<QRect> &outputs, QPointF from, QPointF to, qreal pixel = 1);
 
-} // namespace Placement
+} // namespace Outputs
 
-#endif // PLACEMENT_H
+#endif // OUTPUTS_H

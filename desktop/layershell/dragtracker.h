@@ -9,8 +9,9 @@
 #include <functional>
 
 // The rules of a drag of a panel that places itself (a layer surface): where
-// the grabbed point is, from what the compositor tells, and where the panel
-// is to go. Everything is in the compositor's layout, in logical pixels.
+// the grabbed point is, from what the compositor tells, where the panel is
+// to go, and which of its placements the compositor has taken. Everything
+// is in the compositor's layout, in logical pixels.
 //
 // The compositor tells where the pointer is only in the surface, against the
 // placement it has at the time; a new placement takes effect some time after
@@ -44,12 +45,22 @@ public:
     };
 
     // The placement: where the compositor has the panel, and what has been
-    // committed since, each confirmed in order.
-    void placedAt(QPoint corner); // known at once (a new surface); forgets the rest
-    void committed(QPoint corner);
-    void confirmed();
+    // committed since, each confirmed in order by round trips that follow
+    // its commit. Two: KWin takes new margins only at the end of its turn,
+    // and input it handles in that turn still comes against the old ones
+    // after the first. A trip is the mover's handle on one round trip.
+    using Trip = void *;
+    static constexpr int tripsPerPlacement = 2;
+    // Known at once (a new surface): the rest is forgotten, and their trips
+    // returned for the mover to let go.
+    QList<Trip> placedAt(QPoint corner);
+    // Committed, with the first round trip under way.
+    void committed(QPoint corner, Trip trip);
+    // A round trip came back; `another` starts the next where one is due.
+    // Returns whether it confirmed its placement, and every one before it.
+    bool tripReturned(Trip trip, const std::function<Trip()> &another);
     bool settled() const { return pending.isEmpty(); }
-    QPoint confirmedCorner() const { return applied; }
+    QPoint confirmedCorner() const { return confirmed; }
 
     // The module's own pointer: positions in the surface and relative
     // motion, gathered into frames; its left button.
@@ -76,7 +87,7 @@ public:
 
     bool dragging() const { return input != Input::None && started; }
     // Dragging, and the button or the finger not yet let go.
-    bool following() const { return dragging() && !let; }
+    bool following() const { return dragging() && !letGo; }
     Input draggedBy() const { return input; }
     // The drag is followed by positions alone, which come against a
     // placement that may be under way: such a drag moves the panel when
@@ -93,21 +104,27 @@ public:
     static constexpr int followEvery = 100; // ms
 
     // Where the grabbed point is, in the layout.
-    QPointF cursor() const { return at; }
+    QPointF grabbedPoint() const { return grabbed; }
     // Where the panel's corner is to be.
     QPoint target() const;
 
 private:
     void begin(Input by, QPointF layoutAt);
-    QPointF againstConfirmed(QPointF inSurface) const { return QPointF(applied) + inSurface; }
+    QPointF againstConfirmed(QPointF inSurface) const { return QPointF(confirmed) + inSurface; }
     QPointF agreeingWith(QPointF motion, QPointF inSurface) const;
 
     Clock now;
     qint64 lastPlaced = 0; // when a placement was last made, or the drag began
     qint64 lastInput = 0;  // when the drag's input last told of it
 
-    QPoint applied;
-    QList<QPoint> pending;
+    struct Placement
+    {
+        QPoint corner;
+        Trip trip;
+        int tripsLeft;
+    };
+    QPoint confirmed;
+    QList<Placement> pending;
 
     // The pointer, drag or not: its last position in the surface, and the
     // frame being gathered.
@@ -120,10 +137,10 @@ private:
 
     Input input = Input::None;
     bool started = false; // Qt has delivered the press to the panel
-    bool let = false;     // the compositor has told of the release
+    bool letGo = false;   // the compositor has told of the release
     QPoint pressCorner;
     QPointF pressAt;
-    QPointF at;
+    QPointF grabbed;
 };
 
 #endif // DRAGTRACKER_H

@@ -1,5 +1,7 @@
 #include "seatinput.h"
 
+#include "dragtracker.h"
+
 #include <QGuiApplication>
 #if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
 #include <qpa/qplatformnativeinterface.h>
@@ -68,10 +70,10 @@ const wl_pointer_listener SeatInput::pointerListener {
         },
         [](void *data, wl_pointer *, uint32_t, uint32_t, uint32_t button, uint32_t state) {
             if (button == buttonLeft)
-                of(data).listener.pointerButton(state == WL_POINTER_BUTTON_STATE_PRESSED);
+                of(data).pointerButton(state == WL_POINTER_BUTTON_STATE_PRESSED);
         },
         [](void *, wl_pointer *, uint32_t, uint32_t, wl_fixed_t) {},
-        [](void *data, wl_pointer *) { of(data).listener.pointerFrame(); },
+        [](void *data, wl_pointer *) { of(data).pointerFrame(); },
         [](void *, wl_pointer *, uint32_t) {},
         [](void *, wl_pointer *, uint32_t, uint32_t) {},
         [](void *, wl_pointer *, uint32_t, int32_t) {},
@@ -88,16 +90,14 @@ const wl_touch_listener SeatInput::touchListener {
             SeatInput &input = of(data);
             if (surface)
                 input.entered = surface;
-            input.listener.touchDown(id, wl_fixed_to_double(x), wl_fixed_to_double(y));
+            input.drag.touchDown(id, QPointF(wl_fixed_to_double(x), wl_fixed_to_double(y)));
         },
-        [](void *data, wl_touch *, uint32_t, uint32_t, int32_t id) {
-            of(data).listener.touchUp(id);
-        },
+        [](void *data, wl_touch *, uint32_t, uint32_t, int32_t id) { of(data).drag.touchUp(id); },
         [](void *data, wl_touch *, uint32_t, int32_t id, wl_fixed_t x, wl_fixed_t y) {
-            of(data).listener.touchMotion(id, wl_fixed_to_double(x), wl_fixed_to_double(y));
+            of(data).drag.touchMotion(id, QPointF(wl_fixed_to_double(x), wl_fixed_to_double(y)));
         },
-        [](void *data, wl_touch *) { of(data).listener.touchFrame(); },
-        [](void *data, wl_touch *) { of(data).listener.touchCancel(); },
+        [](void *data, wl_touch *) { emit of(data).frameEnded(); },
+        [](void *data, wl_touch *) { emit of(data).touchCancelled(); },
         [](void *, wl_touch *, int32_t, wl_fixed_t, wl_fixed_t) {},
         [](void *, wl_touch *, int32_t, wl_fixed_t) {},
 };
@@ -105,11 +105,11 @@ const wl_touch_listener SeatInput::touchListener {
 const zwp_relative_pointer_v1_listener SeatInput::relativeListener {
         [](void *data, zwp_relative_pointer_v1 *, uint32_t, uint32_t, wl_fixed_t dx, wl_fixed_t dy,
            wl_fixed_t, wl_fixed_t) {
-            of(data).listener.pointerMotion(wl_fixed_to_double(dx), wl_fixed_to_double(dy));
+            of(data).drag.pointerMotion(QPointF(wl_fixed_to_double(dx), wl_fixed_to_double(dy)));
         }};
 
-SeatInput::SeatInput(Listener &listener)
-    : listener(listener)
+SeatInput::SeatInput(DragTracker &drag)
+    : drag(drag)
 { }
 
 wl_display *SeatInput::qtDisplay()
@@ -173,9 +173,14 @@ void SeatInput::forget()
     relative = nullptr;
 }
 
+wl_display *SeatInput::connection() const
+{
+    return display && display == qtDisplay() ? display : nullptr;
+}
+
 SeatInput::~SeatInput()
 {
-    if (display != qtDisplay())
+    if (!connection())
         return; // see forget()
     if (relative)
         zwp_relative_pointer_v1_destroy(relative);
@@ -216,7 +221,7 @@ void SeatInput::capabilities(uint32_t capabilities)
     } else if (!hasTouch && touch) {
         wl_touch_release(touch);
         touch = nullptr;
-        listener.touchCancel();
+        emit touchCancelled();
     }
 }
 
@@ -224,7 +229,23 @@ void SeatInput::pointerAt(wl_surface *surface, double x, double y)
 {
     if (surface)
         entered = surface;
-    listener.pointerAt(x, y);
+    drag.pointerAt(QPointF(x, y));
     if (!framed)
-        listener.pointerFrame();
+        pointerFrame();
+}
+
+void SeatInput::pointerFrame()
+{
+    drag.pointerFrame();
+    emit frameEnded();
+}
+
+// The drag starts with the press as the compositor sent it, which can be
+// before Qt hands the press to the panel.
+void SeatInput::pointerButton(bool pressed)
+{
+    if (pressed)
+        drag.pointerPressed();
+    else
+        drag.pointerReleased();
 }

@@ -1,8 +1,8 @@
-#include "placement.h"
+#include "outputs.h"
 
 #include <QtGlobal>
 
-namespace Placement {
+namespace Outputs {
 
 QPoint inside(const QRect &output, QPoint corner, QSize size)
 {
@@ -51,4 +51,4 @@ QPoint middle(const QRect &output, QSize size)
             + QPoint((output.width() - size.width()) / 2, (output.height() - size.height()) / 2);
 }
 
-} // namespace Placement
+} // namespace Outputs

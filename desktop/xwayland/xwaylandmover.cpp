@@ -142,7 +142,7 @@ bool XwaylandMover::press(QWidget &window, QPoint grab)
     return true;
 }
 
-void XwaylandMover::moveBy(QWidget &window, QPoint offset)
+void XwaylandMover::moveBy(QWidget &window, QPoint /*grab*/, QPoint offset)
 {
     if (const auto corner = drag.moved(window.pos(), offset))
         window.move(*corner);

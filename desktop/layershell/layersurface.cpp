@@ -1,6 +1,6 @@
 #include "layersurface.h"
 
-#include "placement.h"
+#include "desktop/outputs.h"
 
 #include <LayerShellQt/window.h>
 #include <QGuiApplication>
@@ -15,8 +15,8 @@
 
 namespace {
 
-const wl_callback_listener placedListener {[](void *data, wl_callback *callback, uint32_t) {
-    static_cast<LayerSurfaceMover *>(data)->placed(callback);
+const wl_callback_listener tripListener {[](void *data, wl_callback *callback, uint32_t) {
+    static_cast<LayerSurfaceMover *>(data)->roundTripReturned(callback);
 }};
 
 // An output in the compositor's logical pixels, as margins and positions
@@ -29,7 +29,7 @@ QRect area(const QScreen *screen, qreal scale)
     return {geometry.topLeft(), (QSizeF(geometry.size()) * scale).toSize()};
 }
 
-QRect layout(qreal scale)
+QRect layoutArea(qreal scale)
 {
     QRect all;
     for (const QScreen *screen : QGuiApplication::screens())
@@ -44,7 +44,7 @@ QScreen *outputNear(QPoint point, qreal scale)
     QList<QRect> areas;
     for (const QScreen *screen : screens)
         areas.append(area(screen, scale));
-    const int near = ::Placement::nearest(areas, point);
+    const int near = Outputs::nearest(areas, point);
     return near < 0 ? QGuiApplication::primaryScreen() : screens[near];
 }
 
@@ -67,7 +67,7 @@ QScreen *firstOutput()
 
 QPoint LayerSurfaceMover::middle(QScreen *screen) const
 {
-    return ::Placement::middle(area(screen, scale), panelSize());
+    return Outputs::middle(area(screen, scale), panelSize());
 }
 
 QSize LayerSurfaceMover::panelSize() const
@@ -86,6 +86,8 @@ LayerSurfaceMover::LayerSurfaceMover(QWidget &window, qreal qtScale)
     pause.setTimerType(Qt::PreciseTimer);
     pause.setInterval(DragTracker::pauseLength);
     connect(&pause, &QTimer::timeout, this, &LayerSurfaceMover::follow);
+    connect(&input, &SeatInput::frameEnded, this, &LayerSurfaceMover::follow);
+    connect(&input, &SeatInput::touchCancelled, this, &LayerSurfaceMover::touchCancelled);
     layer->setLayer(LayerShellQt::Window::LayerTop);
     layer->setKeyboardInteractivity(LayerShellQt::Window::KeyboardInteractivityOnDemand);
     layer->setScope(QStringLiteral("water-counter"));
@@ -111,149 +113,84 @@ LayerSurfaceMover::LayerSurfaceMover(QWidget &window, qreal qtScale)
 void LayerSurfaceMover::bindInput()
 {
     const bool again = input.bound();
-    if (!input.bind())
+    if (!input.bind() || !again)
         return;
-    display = SeatInput::qtDisplay();
-    if (again) {
-        pending.clear();
-        drag.cancel();
-        drag.placedAt(drag.confirmedCorner());
-    }
+    drag.cancel();
+    // The round trips under way belong to the connection that is gone.
+    drag.placedAt(drag.confirmedCorner());
 }
 
 LayerSurfaceMover::~LayerSurfaceMover()
 {
     // The objects of a connection that is gone are left (see SeatInput).
-    if (display == SeatInput::qtDisplay())
+    if (input.connection())
         forgetPlacements(drag.confirmedCorner());
-}
-
-void LayerSurfaceMover::pointerAt(double x, double y)
-{
-    drag.pointerAt(QPointF(x, y));
-}
-
-void LayerSurfaceMover::pointerMotion(double dx, double dy)
-{
-    drag.pointerMotion(QPointF(dx, dy));
-}
-
-void LayerSurfaceMover::pointerFrame()
-{
-    drag.pointerFrame();
-    follow();
-}
-
-// The drag starts with the press as the compositor sent it, which can be
-// before Qt hands the press to the panel.
-void LayerSurfaceMover::pointerButton(bool pressed)
-{
-    if (pressed)
-        drag.pointerPressed();
-    else
-        drag.pointerReleased();
-}
-
-// The first finger on the panel drags it; Qt makes its touches clicks and
-// drags of the panel's own.
-void LayerSurfaceMover::touchDown(int32_t id, double x, double y)
-{
-    drag.touchDown(id, QPointF(x, y));
-}
-
-void LayerSurfaceMover::touchMotion(int32_t id, double x, double y)
-{
-    drag.touchMotion(id, QPointF(x, y));
-}
-
-void LayerSurfaceMover::touchUp(int32_t id)
-{
-    drag.touchUp(id);
-}
-
-void LayerSurfaceMover::touchFrame()
-{
-    follow();
 }
 
 // A touch the compositor took back ends the drag where it got to, the
 // panel whole on an output: no release may come for it.
-void LayerSurfaceMover::touchCancel()
+void LayerSurfaceMover::touchCancelled()
 {
     if (drag.draggedBy() == DragTracker::Input::Finger)
         endDrag();
     drag.cancel();
 }
 
-// A placement counts as taken once a second round trip has followed the
-// first (see Placement). Input the compositor sent after that comes against
+// Input the compositor sent after a placement was confirmed comes against
 // it; the panel then follows on to where the input has gone meanwhile.
-void LayerSurfaceMover::placed(wl_callback *callback)
+void LayerSurfaceMover::roundTripReturned(wl_callback *callback)
 {
     wl_callback_destroy(callback);
-    for (int i = 0; i < pending.size(); ++i) {
-        if (pending.at(i).callback != callback)
-            continue;
-        if (--pending[i].tripsLeft > 0) {
-            pending[i].callback = roundTrip();
-            return;
-        }
-        for (int confirmed = 0; confirmed <= i; ++confirmed)
-            drag.confirmed();
-        pending.erase(pending.begin(), pending.begin() + i + 1);
+    if (drag.tripReturned(callback, [this] { return roundTrip(); }))
         follow();
-        return;
-    }
 }
 
-wl_callback *LayerSurfaceMover::roundTrip()
+DragTracker::Trip LayerSurfaceMover::roundTrip()
 {
+    wl_display *display = input.connection();
     wl_callback *callback = wl_display_sync(display);
-    wl_callback_add_listener(callback, &placedListener, this);
+    wl_callback_add_listener(callback, &tripListener, this);
     wl_display_flush(display);
     return callback;
 }
 
 void LayerSurfaceMover::forgetPlacements(QPoint corner)
 {
-    for (const Placement &placement : std::as_const(pending))
-        wl_callback_destroy(placement.callback);
-    pending.clear();
-    drag.placedAt(corner);
+    for (DragTracker::Trip trip : drag.placedAt(corner))
+        wl_callback_destroy(static_cast<wl_callback *>(trip));
 }
 
-QPoint LayerSurfaceMover::placement() const
+QPoint LayerSurfaceMover::marginCorner() const
 {
     const QMargins m = layer->margins();
     return (output ? output->geometry().topLeft() : QPoint()) + QPoint(m.left(), m.top());
 }
 
 // The margins take effect with the surface's next commit, made here at once.
-// Callbacks queued behind it tell when input comes against them (placed()).
+// Callbacks queued behind it tell when input comes against them (roundTripReturned()).
 void LayerSurfaceMover::commitMargins(QPoint corner)
 {
-    if (corner == placement())
+    if (corner == marginCorner())
         return;
     const QPoint margin = corner - output->geometry().topLeft();
     layer->setMargins(QMargins(margin.x(), margin.y(), 0, 0));
     pause.stop();
     // Not met by the pointer or a finger yet (a pen's drag of a panel
     // just placed): Qt's next frame commits the margins.
-    if (!input.surface() || !display) {
+    if (!input.surface() || !input.connection()) {
         drag.placedAt(corner);
         window.update(0, 0, 1, 1);
         return;
     }
     wl_surface_commit(input.surface());
-    drag.committed(corner);
-    pending.append({roundTrip(), 2});
+    drag.committed(corner, roundTrip());
 }
 
 void LayerSurfaceMover::placeOn(QScreen *screen, QPoint corner)
 {
     if (!screen)
         return;
-    const QPoint whole = ::Placement::inside(area(screen, scale), corner, panelSize());
+    const QPoint whole = Outputs::inside(area(screen, scale), corner, panelSize());
     if (screen == output) {
         commitMargins(whole);
         return;
@@ -280,17 +217,16 @@ void LayerSurfaceMover::placeOn(QScreen *screen, QPoint corner)
     replacing = false;
 }
 
-bool LayerSurfaceMover::press(QWidget & /*window*/, QPoint at)
+bool LayerSurfaceMover::press(QWidget & /*window*/, QPoint grab)
 {
-    grab = at;
-    drag.qtPressed(QPointF(at));
+    drag.qtPressed(QPointF(grab));
     return true;
 }
 
 // Where the drag puts the panel: within the layout, whatever arrives.
 QPoint LayerSurfaceMover::dragged() const
 {
-    return ::Placement::inside(layout(scale), drag.target(), panelSize());
+    return Outputs::inside(layoutArea(scale), drag.target(), panelSize());
 }
 
 // The panel follows the input as the compositor sends it, a frame at a
@@ -308,7 +244,7 @@ void LayerSurfaceMover::follow()
         commitMargins(dragged());
         break;
     case DragTracker::Follow::AtPause:
-        if (dragged() != placement())
+        if (dragged() != marginCorner())
             pause.start();
         break;
     case DragTracker::Follow::Not:
@@ -317,7 +253,7 @@ void LayerSurfaceMover::follow()
 }
 
 // Qt's own positions, which count where nothing else told of the press.
-void LayerSurfaceMover::moveBy(QWidget & /*window*/, QPoint offset)
+void LayerSurfaceMover::moveBy(QWidget & /*window*/, QPoint grab, QPoint offset)
 {
     drag.qtMoved(QPointF(grab + offset));
     follow();
@@ -333,7 +269,7 @@ void LayerSurfaceMover::release(QWidget & /*window*/)
 void LayerSurfaceMover::endDrag()
 {
     const bool wasDragging = drag.dragging();
-    const QPointF at = drag.cursor();
+    const QPointF at = drag.grabbedPoint();
     const QPoint corner = output && wasDragging ? dragged() : QPoint();
     drag.qtReleased();
     pause.stop();

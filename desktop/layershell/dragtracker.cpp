@@ -13,23 +13,40 @@ DragTracker::DragTracker(Clock clock)
     : now(std::move(clock))
 { }
 
-void DragTracker::placedAt(QPoint corner)
+QList<DragTracker::Trip> DragTracker::placedAt(QPoint corner)
 {
-    applied = corner;
+    QList<Trip> trips;
+    for (const Placement &placement : std::as_const(pending))
+        trips.append(placement.trip);
+    confirmed = corner;
     pending.clear();
     lastPlaced = now();
+    return trips;
 }
 
-void DragTracker::committed(QPoint corner)
+void DragTracker::committed(QPoint corner, Trip trip)
 {
-    pending.append(corner);
+    pending.append({corner, trip, tripsPerPlacement});
     lastPlaced = now();
 }
 
-void DragTracker::confirmed()
+// Round trips come back in the order they were made: one that confirms a
+// placement confirms those before it too.
+bool DragTracker::tripReturned(Trip trip, const std::function<Trip()> &another)
 {
-    if (!pending.isEmpty())
-        applied = pending.takeFirst();
+    for (int i = 0; i < pending.size(); ++i) {
+        Placement &placement = pending[i];
+        if (placement.trip != trip)
+            continue;
+        if (--placement.tripsLeft > 0) {
+            placement.trip = another();
+            return false;
+        }
+        confirmed = placement.corner;
+        pending.erase(pending.begin(), pending.begin() + i + 1);
+        return true;
+    }
+    return false;
 }
 
 void DragTracker::pointerAt(QPointF inSurface)
@@ -45,7 +62,7 @@ void DragTracker::pointerMotion(QPointF delta)
 
 void DragTracker::pointerFrame()
 {
-    if (input == Input::Pointer && !let) {
+    if (input == Input::Pointer && !letGo) {
         // A pointer that moves by itself does so in every frame that moves
         // it; one that only jumps (a tablet, a remote desktop) sends none.
         if (!frameMotion.isNull())
@@ -55,14 +72,15 @@ void DragTracker::pointerFrame()
         if (!framePosition)
             ; // held while the device moved on: the grabbed point stays
         else if (!pointerGivesMotion)
-            at = againstConfirmed(pointerInSurface);
+            grabbed = againstConfirmed(pointerInSurface);
         else
-            at = agreeingWith(frameMotion, pointerInSurface);
+            grabbed = agreeingWith(frameMotion, pointerInSurface);
     }
     // Where the pointer was last told to be: KWin tells nothing when the
     // panel moves under a pointer that stays.
     if (framePosition)
-        pointerInLayout = input == Input::Pointer && !let ? at : againstConfirmed(pointerInSurface);
+        pointerInLayout =
+                input == Input::Pointer && !letGo ? grabbed : againstConfirmed(pointerInSurface);
     framePosition = false;
     frameMotion = QPointF();
 }
@@ -81,7 +99,7 @@ void DragTracker::pointerReleased()
     if (input != Input::Pointer)
         return;
     pointerFrame();
-    let = true;
+    letGo = true;
     // Pressed on a button rather than the panel's body: no drag.
     if (!started)
         input = Input::None;
@@ -98,8 +116,8 @@ void DragTracker::touchDown(int id, QPointF inSurface)
 
 void DragTracker::touchMotion(int id, QPointF inSurface)
 {
-    if (id == finger && input == Input::Finger && !let) {
-        at = againstConfirmed(inSurface);
+    if (id == finger && input == Input::Finger && !letGo) {
+        grabbed = againstConfirmed(inSurface);
         lastInput = now();
     }
 }
@@ -111,7 +129,7 @@ void DragTracker::touchUp(int id)
     finger = -1;
     if (input != Input::Finger)
         return;
-    let = true;
+    letGo = true;
     if (!started)
         input = Input::None;
 }
@@ -129,7 +147,7 @@ void DragTracker::qtPressed(QPointF inSurface)
 void DragTracker::qtMoved(QPointF inSurface)
 {
     if (input == Input::Qt) {
-        at = againstConfirmed(inSurface);
+        grabbed = againstConfirmed(inSurface);
         lastInput = now();
     }
 }
@@ -155,26 +173,26 @@ void DragTracker::cancel()
 // would keep what an edge held back for good.
 QPointF DragTracker::agreeingWith(QPointF motion, QPointF inSurface) const
 {
-    const QPointF byMotion = at + motion;
+    const QPointF byMotion = grabbed + motion;
     const auto within = [](qreal moved, qreal by) {
         constexpr qreal slack = 1; // positions come in fractions of a pixel
         return by >= 0 ? moved >= -slack && moved <= by + slack
                        : moved <= slack && moved >= by - slack;
     };
     const auto rank = [&](QPointF p) {
-        const QPointF moved = p - at;
+        const QPointF moved = p - grabbed;
         const bool possible = within(moved.x(), motion.x()) && within(moved.y(), motion.y());
         return std::make_pair(!possible, (p - byMotion).manhattanLength());
     };
     QPointF best = QPointF(pressCorner) + inSurface;
-    const auto consider = [&](QPoint placement) {
-        const QPointF candidate = QPointF(placement) + inSurface;
+    const auto consider = [&](QPoint corner) {
+        const QPointF candidate = QPointF(corner) + inSurface;
         if (rank(candidate) <= rank(best))
             best = candidate;
     };
-    for (const QPoint placement : pending)
-        consider(placement);
-    consider(applied);
+    for (const Placement &placement : pending)
+        consider(placement.corner);
+    consider(confirmed);
     return best;
 }
 
@@ -192,7 +210,7 @@ DragTracker::Follow DragTracker::follow() const
 
 QPoint DragTracker::target() const
 {
-    return pressCorner + (at - pressAt).toPoint();
+    return pressCorner + (grabbed - pressAt).toPoint();
 }
 
 // The grabbed point is where the press was, against the placement then
@@ -201,9 +219,9 @@ void DragTracker::begin(Input by, QPointF layoutAt)
 {
     input = by;
     started = false;
-    let = false;
+    letGo = false;
     pointerGivesMotion = false;
-    pressCorner = applied;
+    pressCorner = confirmed;
     pressAt = layoutAt;
-    at = layoutAt;
+    grabbed = layoutAt;
 }

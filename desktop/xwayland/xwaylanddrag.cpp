@@ -1,6 +1,6 @@
 #include "xwaylanddrag.h"
 
-#include "placement.h"
+#include "desktop/outputs.h"
 
 #include <utility>
 
@@ -40,7 +40,7 @@ void XwaylandDrag::pressed(QPoint corner, QPoint grab, qreal pixels, const QList
 // Qt's.
 void XwaylandDrag::follow(QPointF delta)
 {
-    cursor = Placement::held(screens, cursor, cursor + delta * rawPixels / ratio, 1 / ratio);
+    cursor = Outputs::held(screens, cursor, cursor + delta * rawPixels / ratio, 1 / ratio);
 }
 
 QPoint XwaylandDrag::byMotion() const

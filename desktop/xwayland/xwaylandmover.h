@@ -1,7 +1,7 @@
 #ifndef XWAYLANDMOVER_H
 #define XWAYLANDMOVER_H
 
-#include "panelmover.h"
+#include "desktop/panelmover.h"
 #include "xwaylanddrag.h"
 
 #include <QAbstractNativeEventFilter>
@@ -22,7 +22,7 @@ public:
     ~XwaylandMover() override;
 
     bool press(QWidget &window, QPoint grab) override;
-    void moveBy(QWidget &window, QPoint offset) override;
+    void moveBy(QWidget &window, QPoint grab, QPoint offset) override;
     void release(QWidget &window) override;
 
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)

@@ -1,7 +1,11 @@
 #ifndef SEATINPUT_H
 #define SEATINPUT_H
 
+#include <QObject>
+
 #include <cstdint>
+
+class DragTracker;
 
 struct wl_display;
 struct wl_pointer;
@@ -17,35 +21,16 @@ struct zwp_relative_pointer_v1_listener;
 
 // The compositor's seat as this program sees it beside Qt: the pointer (its
 // positions, frames and left button), the pointer's own motion (the
-// relative-pointer protocol) and touch points. Bound on a queue of its own
-// and then handed to Qt's, whose dispatch hands on what it is sent in order
-// with the rest.
-class SeatInput
+// relative-pointer protocol) and touch points, handed to the drag tracker as
+// they come. Bound on a queue of its own and then handed to Qt's, whose
+// dispatch hands on what it is sent in order with the rest.
+class SeatInput : public QObject
 {
+    Q_OBJECT
+
 public:
-    // What the compositor tells. Every pointer event ends with a frame, also
-    // from a seat too old to send them.
-    class Listener
-    {
-    public:
-        virtual void pointerAt(double x, double y) = 0;
-        virtual void pointerMotion(double dx, double dy) = 0;
-        virtual void pointerButton(bool pressed) = 0; // the left button
-        virtual void pointerFrame() = 0;
-        virtual void touchDown(int32_t id, double x, double y) = 0;
-        virtual void touchMotion(int32_t id, double x, double y) = 0;
-        virtual void touchUp(int32_t id) = 0;
-        virtual void touchFrame() = 0;
-        virtual void touchCancel() = 0; // also when the seat loses touch
-
-    protected:
-        ~Listener() = default;
-    };
-
-    explicit SeatInput(Listener &listener);
-    ~SeatInput();
-    SeatInput(const SeatInput &) = delete;
-    SeatInput &operator=(const SeatInput &) = delete;
+    explicit SeatInput(DragTracker &drag);
+    ~SeatInput() override;
 
     // Qt's connection to the compositor.
     static wl_display *qtDisplay();
@@ -54,10 +39,20 @@ public:
     // restarted behind the same socket, with QT_WAYLAND_RECONNECT).
     bool bind();
     bool bound() const { return display != nullptr; }
+    // The connection the seat is bound on, while it is Qt's.
+    wl_display *connection() const;
     // The surface the pointer or a finger last entered.
     wl_surface *surface() const { return entered; }
     // A new surface, which neither has met yet.
     void forgetSurface() { entered = nullptr; }
+
+signals:
+    // The pointer's frame or the touch points' has been handed on: the
+    // panel may follow. Every pointer event ends with one, also from a seat
+    // too old to send them.
+    void frameEnded();
+    // The compositor took the touch points back, or the seat lost touch.
+    void touchCancelled();
 
 private:
     static const wl_seat_listener seatListener;
@@ -67,9 +62,11 @@ private:
 
     void capabilities(uint32_t capabilities);
     void pointerAt(wl_surface *surface, double x, double y);
+    void pointerFrame();
+    void pointerButton(bool pressed); // the left button
     void forget();
 
-    Listener &listener;
+    DragTracker &drag;
     wl_display *display = nullptr; // the connection the objects below belong to
     wl_seat *seat = nullptr;
     bool framed = false; // the seat ends each pointer event with a frame
