@@ -138,14 +138,10 @@ Kind setUp()
 #ifdef HAVE_LAYER_SHELL
     if (choice.kind == Kind::LayerShell) {
         layerShellModule()->use();
-        // Plasma restarts a crashed KWin behind the same socket; Qt 6.6 and
-        // later then connect anew and show the panel again, count and all,
-        // where asked to (Plasma's own session asks for its programs).
+        // Back with its count after KWin restarts (Qt 6.6 and later).
         if (!qEnvironmentVariableIsSet("QT_WAYLAND_RECONNECT"))
             qputenv("QT_WAYLAND_RECONNECT", "1");
-        // Reconnecting, Qt wakes each of its Wayland threads through a pipe
-        // that the thread may be closing at that moment: a write whose
-        // reading end is gone must fail there, not end the program.
+        // Reconnecting, Qt may write to a wake-up pipe being closed.
         std::signal(SIGPIPE, SIG_IGN);
     }
 #endif

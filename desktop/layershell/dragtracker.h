@@ -45,10 +45,9 @@ public:
     };
 
     // The placement: where the compositor has the panel, and what has been
-    // committed since, each confirmed in order by round trips that follow
-    // its commit. Two: KWin takes new margins only at the end of its turn,
-    // and input it handles in that turn still comes against the old ones
-    // after the first. A trip is the mover's handle on one round trip.
+    // committed since, each confirmed in order by the second round trip
+    // behind its commit (KWin still handles input of the turn that took it
+    // against the old one). A trip is the mover's handle on a round trip.
     using Trip = void *;
     static constexpr int tripsPerPlacement = 2;
     // Known at once (a new surface): the rest is forgotten, and their trips

@@ -325,12 +325,8 @@ void LayerSurfaceMover::screenRemoved(QScreen *screen)
     output = nullptr;
     drag.cancel();
     pause.stop();
-    // The compositor went away: Qt leaves a stand-in screen and, once
-    // connected anew, makes the panel a buffer in that screen's opaque
-    // format, which it goes on using for every frame of the same size: the
-    // translucent background would show black. Hidden until an output is
-    // back, and shown then one row taller for a frame, for which Qt drops
-    // that buffer and makes one for the output.
+    // The compositor went away: shown again a row taller for a frame, so
+    // that Qt drops the opaque buffer it made for its stand-in screen.
     const QList<QScreen *> screens = QGuiApplication::screens();
     if (std::all_of(screens.begin(), screens.end(),
                     [](const QScreen *s) { return s->geometry().isEmpty(); })) {

@@ -2,104 +2,23 @@
 // compositor (see session.sh), drives it with xdotool and checks what the
 // screen shows.
 
-#include <QPainter>
+#include "x11desktop.h"
+
 #include <QProcess>
 #include <QScreen>
-#include <QWidget>
 #include <QtMath>
 #include <QtTest>
 
-namespace {
+using namespace x11;
 
-// A colour at the given alpha over another.
-QColor over(const QColor &top, int alpha, const QColor &beneath)
-{
-    const auto mix = [alpha](int a, int b) {
-        return qRound((a * alpha + b * (255 - alpha)) / 255.0);
-    };
-    return {mix(top.red(), beneath.red()), mix(top.green(), beneath.green()),
-            mix(top.blue(), beneath.blue())};
-}
-
-// The desktop colour that session.sh sets ("r g b"), and what the panel
-// shows over it: black at alpha 100, and on it the track, white at alpha 50.
-QColor sessionDesktop()
-{
-    const QStringList rgb = qEnvironmentVariable("SESSION_DESKTOP").split(' ');
-    if (rgb.size() != 3)
-        qFatal("SESSION_DESKTOP is not set: run inside session.sh");
-    return {rgb[0].toInt(), rgb[1].toInt(), rgb[2].toInt()};
-}
+// What the panel shows over session.sh's desktop: black at alpha 100, and on
+// it the track, white at alpha 50.
 const QColor desktop = sessionDesktop();
 const QColor panel = over(Qt::black, 100, desktop);
 const QColor track = over(Qt::white, 50, panel);
 const QColor white(255, 255, 255);
-const QPoint windowOrigin(100, 100);
 
-bool near(const QColor &actual, const QColor &expected, int tolerance = 4)
-{
-    return qAbs(actual.red() - expected.red()) <= tolerance
-            && qAbs(actual.green() - expected.green()) <= tolerance
-            && qAbs(actual.blue() - expected.blue()) <= tolerance;
-}
-
-QString xdotool(const QStringList &arguments)
-{
-    QProcess process;
-    process.start(QStringLiteral("xdotool"), arguments);
-    if (!process.waitForFinished(10000) || process.exitCode() != 0)
-        return QString();
-    return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
-}
-
-QImage screenshot()
-{
-    return QGuiApplication::primaryScreen()->grabWindow(0).toImage();
-}
-
-// The panel as it looked when its reference pictures were taken, pixel for
-// pixel, where the test is given them (PANEL_REFERENCES: a folder of
-// scale-<scale>-<cups>-cups.png for this desktop's fonts and Qt);
-// PANEL_REFERENCES_WRITE=1 takes them anew.
-bool matchesReference(const QImage &panel, double scale, int cups)
-{
-    const QString folder = qEnvironmentVariable("PANEL_REFERENCES");
-    if (folder.isEmpty())
-        return true;
-    const QString path = QStringLiteral("%1/scale-%2-%3-cups.png").arg(folder).arg(scale).arg(cups);
-    const QImage actual = panel.convertToFormat(QImage::Format_RGB32);
-    if (qgetenv("PANEL_REFERENCES_WRITE") == "1")
-        return actual.save(path);
-    const QImage expected = QImage(path).convertToFormat(QImage::Format_RGB32);
-    if (expected == actual)
-        return true;
-    const QString saved = QDir::temp().filePath(QFileInfo(path).fileName());
-    actual.save(saved);
-    qWarning("%s differs from %s (saved as %s)", qPrintable(QFileInfo(path).fileName()),
-             qPrintable(path), qPrintable(saved));
-    return false;
-}
-
-// A plain window of one colour that records the clicks it gets.
-class Window : public QWidget
-{
-public:
-    explicit Window(Qt::GlobalColor color)
-        : color(color)
-    { }
-    int presses = 0;
-
-protected:
-    void paintEvent(QPaintEvent * /*event*/) override { QPainter(this).fillRect(rect(), color); }
-    void mousePressEvent(QMouseEvent * /*event*/) override { ++presses; }
-
-private:
-    Qt::GlobalColor color;
-};
-
-} // namespace
-
-class TestDesktop : public QObject
+class TestDesktop : public QObject, private PanelOnScreen
 {
     Q_OBJECT
 
@@ -125,41 +44,9 @@ private slots:
     void backOnTheScreenWhenItShrinks();
 
 private:
-    // Screen pixel of a point given in the panel's logical pixels.
-    QPoint screenPoint(QPointF logical) const { return windowOrigin + (logical * scale).toPoint(); }
-    QColor pixel(const QImage &image, QPointF logical) const
-    {
-        return image.pixelColor(screenPoint(logical));
-    }
-    QPointF onRing(double degrees) const
-    {
-        const double radians = qDegreesToRadians(degrees);
-        return {112.5 + 74.5 * qSin(radians), 124.5 - 74.5 * qCos(radians)};
-    }
-    void click(QPointF logical);
-    QRect windowGeometry() const;
-    QPoint windowPosition() const { return windowGeometry().topLeft(); }
-    // Whether the window's corner is at a screen point. At a fractional scale
-    // the window can only be placed on whole logical pixels, so one device
-    // pixel off is as close as it gets.
-    bool windowAt(const QPoint &expected) const
-    {
-        const int tolerance = scale == qRound(scale) ? 0 : 1;
-        const QPoint d = windowPosition() - expected;
-        return qAbs(d.x()) <= tolerance && qAbs(d.y()) <= tolerance;
-    }
-    QString where() const
-    {
-        const QPoint p = windowPosition();
-        return QStringLiteral("window at (%1, %2)").arg(p.x()).arg(p.y());
-    }
-    QRect workArea() const;
     void stopProgram();
-    bool waitForPixel(QPointF logical, const QColor &expected);
 
-    double scale = 1;
     QProcess program;
-    QString windowId;
 };
 
 void TestDesktop::initTestCase()
@@ -234,26 +121,6 @@ void TestDesktop::stopProgram()
         program.kill();
         program.waitForFinished();
     }
-}
-
-void TestDesktop::click(QPointF logical)
-{
-    const QPoint at = screenPoint(logical);
-    xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "click", "1"});
-}
-
-bool TestDesktop::waitForPixel(QPointF logical, const QColor &expected)
-{
-    QElapsedTimer timer;
-    timer.start();
-    // A loaded machine may take seconds to start and draw the program.
-    while (timer.elapsed() < 10000) {
-        if (near(pixel(screenshot(), logical), expected))
-            return true;
-        QTest::qWait(50);
-    }
-    qWarning() << "at" << logical << "still" << pixel(screenshot(), logical) << "not" << expected;
-    return false;
 }
 
 void TestDesktop::panelAtStartAndAfterClicks()
@@ -372,21 +239,10 @@ void TestDesktop::clicksBesideThePanelReachTheWindowBeneath()
 
 void TestDesktop::windowOffersItsIcon()
 {
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), {"-id", windowId, "_NET_WM_ICON"});
-    QVERIFY(xprop.waitForFinished());
-    const QString icons = QString::fromUtf8(xprop.readAllStandardOutput());
+    const QString icons = xprop({"-id", windowId, "_NET_WM_ICON"});
     // Wine hands X the icon at Windows' large icon size instead.
     const QString size = qEnvironmentVariable("DESKTOP_TEST_ICON_SIZE", QStringLiteral("46 x 46"));
     QVERIFY2(icons.contains(QStringLiteral("Icon (%1):").arg(size)), qPrintable(icons.left(200)));
-}
-
-QRect TestDesktop::windowGeometry() const
-{
-    QMap<QString, int> values;
-    for (const QString &line : xdotool({"getwindowgeometry", "--shell", windowId}).split('\n'))
-        values.insert(line.section('=', 0, 0), line.section('=', 1).toInt());
-    return {values.value("X"), values.value("Y"), values.value("WIDTH"), values.value("HEIGHT")};
 }
 
 void TestDesktop::leftDragMovesThePanel()
@@ -433,18 +289,6 @@ void TestDesktop::burstDragLandsUnderTheCursor()
     QTRY_VERIFY2(windowAt(cursor - QPoint(30, 40)), qPrintable(where()));
     QTest::qWait(200);
     QVERIFY2(windowAt(cursor - QPoint(30, 40)), qPrintable(where()));
-}
-
-QRect TestDesktop::workArea() const
-{
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), {"-root", "_NET_WORKAREA"});
-    xprop.waitForFinished();
-    const QStringList numbers =
-            QString::fromUtf8(xprop.readAllStandardOutput()).section('=', 1).split(',');
-    if (numbers.size() < 4)
-        return QGuiApplication::primaryScreen()->geometry();
-    return QRect(numbers[0].toInt(), numbers[1].toInt(), numbers[2].toInt(), numbers[3].toInt());
 }
 
 // Window managers that keep windows inside the work area still let the
@@ -495,10 +339,7 @@ void TestDesktop::windowIsThePanel()
 // No frame from the window manager, and kept above other windows.
 void TestDesktop::windowIsFramelessAndAbove()
 {
-    QProcess xprop;
-    xprop.start(QStringLiteral("xprop"), {"-id", windowId, "_NET_WM_STATE", "_NET_FRAME_EXTENTS"});
-    QVERIFY(xprop.waitForFinished());
-    const QString properties = QString::fromUtf8(xprop.readAllStandardOutput());
+    const QString properties = xprop({"-id", windowId, "_NET_WM_STATE", "_NET_FRAME_EXTENTS"});
     QVERIFY2(properties.contains("_NET_WM_STATE_ABOVE"), qPrintable(properties));
     if (qgetenv("SESSION_WM") != "none")
         QVERIFY2(properties.contains("_NET_FRAME_EXTENTS(CARDINAL) = 0, 0, 0, 0"),

@@ -25,9 +25,9 @@ bash "$here/../../packaging/windows/make-installer.sh" "$build" "$work/stage" "$
 
 # Helpers for Windows: spawn.exe runs a program and lists the processes it
 # started, processes.exe lists those running now, foreground.exe names the
-# window in the foreground, holdfile.exe holds a file open as another
-# program might.
-for helper in spawn processes foreground holdfile; do
+# window in the foreground, page.exe the installer's page, holdfile.exe
+# holds a file open as another program might.
+for helper in spawn processes foreground page holdfile; do
     x86_64-w64-mingw32-gcc -O2 -o "$work/$helper.exe" "$here/$helper.c" -lntdll || exit 1
 done
 # Runs the installer and writes which processes it started to $work/tree.
@@ -112,15 +112,10 @@ window_titled() {
     return 1
 }
 titled() { window_titled "$1" >/dev/null; }
-# The installer's last page: the only one with its dark blue picture down
-# the left.
-last_page() {
-    local colour red green blue
-    colour=$(timeout 10 import -window "$1" -crop 1x1+30+200 -depth 8 txt:- 2>/dev/null |
-        sed -n 's/^0,0: (\([0-9]*\),\([0-9]*\),\([0-9]*\)).*/\1 \2 \3/p')
-    [ -n "$colour" ] && read -r red green blue <<<"$colour" && [ "$red" -lt 40 ] && [ "$green" -lt 40 ] &&
-        [ "$blue" -gt 60 ]
-}
+# The installer's page as Windows has it (see page.c), and the last one,
+# ready for its key.
+page_shown() { wine "$work/page.exe" 2>/dev/null | tr -d '\r'; }
+last_page() { case $(page_shown) in "finish: "*" | next") ;; *) false ;; esac; }
 
 shortcuts() {
     find "$menu" "$machine_menu" -maxdepth 1 \( -name 'Water Cup Counter.lnk' -o -name '喝水杯数.lnk' \) \
@@ -161,19 +156,10 @@ has_keyboard() {
     local title
     [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ] && title=$(foreground) && [ "${title% }" = "$2" ]
 }
-# The page shown: a signature of the top of the installer's window, where
-# each page has a header of its own (and the last one its picture); nothing
-# while that is still blank. A page counts once it reads the same twice.
-page_of() {
-    local colours signature
-    read -r colours signature < <(timeout 10 import -window "$1" -crop 300x45+10+5 +repage -format '%k %#' info: 2>/dev/null)
-    [ "${colours:-0}" -gt 1 ] && echo "$signature"
-}
-shown_page() {
-    local first
-    first=$(page_of "$1") && [ -n "$first" ] && [ "$(page_of "$1")" = "$first" ] && echo "$first"
-}
-on_other_page() { local now; now=$(shown_page "$1") && [ "$now" != "$2" ]; }
+# A page whose button that goes on takes the key (not the one that shows
+# the install under way), and any page but the one given.
+ready_page() { local page; page=$(page_shown) && [ "${page% | next}" != "$page" ] && echo "$page"; }
+on_other_page() { local now; now=$(page_shown) && [ -n "$now" ] && [ "$now" != "$1" ]; }
 # As a user clicks the window to type into, on its page's header, which
 # holds no control: while another has the keyboard. (Wine keeps a panel in
 # the foreground that asked for it last against the window manager's
@@ -193,12 +179,13 @@ press() {
     for attempt in 1 2 3; do
         within 30 activated "$1" "$2" ||
             abort "$4: the installer's window $1 does not have the keyboard (Windows' foreground: \"$(foreground)\")"
-        within 30 shown_page "$1" >/dev/null || abort "$4: the installer shows no page"
-        page=$(shown_page "$1")
+        within 30 ready_page >/dev/null ||
+            abort "$4: the installer shows no page that takes a key (it shows \"$(page_shown)\")"
+        page=$(ready_page)
         # To the window by its id: a key that the X server gives another
         # window cannot turn the wrong page.
         xdotool key --window "$1" "$3"
-        within 20 on_other_page "$1" "$page" && return 0
+        within 20 on_other_page "$page" && return 0
         if gone "$installer"; then
             wait "$installer"
             abort "$4: after $3 the installer ended, with status $?"
@@ -220,7 +207,7 @@ walk() {
     window=$(window_titled "$3")
     press "$window" "$3" Return "the installer's first page"
     press "$window" "$3" Return "the installer's second page"
-    check "the installer reaches its last page" within 120 last_page "$window"
+    check "the installer reaches its last page" within 120 last_page
     # Return on the last page ends the installer, sent again as on the
     # others only where it came while another window had the keyboard.
     for attempt in 1 2 3; do
