@@ -100,26 +100,7 @@ Page custom ModePageCreate
 !insertmacro MUI_LANGUAGE "English"
 !insertmacro MUI_LANGUAGE "SimpChinese"
 
-LangString NAME ${LANG_ENGLISH} "Water Cup Counter"
-LangString NAME ${LANG_SIMPCHINESE} "喝水杯数"
-LangString START_NOW ${LANG_ENGLISH} "Start now"
-LangString START_NOW ${LANG_SIMPCHINESE} "立即启动"
-LangString START_AT_SIGN_IN ${LANG_ENGLISH} "Start when I sign in"
-LangString START_AT_SIGN_IN ${LANG_SIMPCHINESE} "登录时启动"
-LangString RUNNING_INSTALL ${LANG_ENGLISH} "$(NAME) is running from this folder. Setup closes it before it replaces the files and starts it again afterwards. Today's count is not saved: it starts again from 0."
-LangString RUNNING_INSTALL ${LANG_SIMPCHINESE} "$(NAME)正在从此文件夹运行。安装程序会先关闭它，替换文件后再重新启动它。今天的杯数不会保存，将从 0 重新开始。"
-LangString RUNNING_UNINSTALL ${LANG_ENGLISH} "$(NAME) is running. The uninstaller closes it first, and today's count is lost."
-LangString RUNNING_UNINSTALL ${LANG_SIMPCHINESE} "$(NAME)正在运行。卸载程序会先关闭它，今天的杯数将丢失。"
-LangString BAD_OPTION ${LANG_ENGLISH} "Unknown value in the command line: $0 (use yes or no)."
-LangString BAD_OPTION ${LANG_SIMPCHINESE} "命令行中的值无效：$0（请用 yes 或 no）。"
-LangString FILES_IN_USE ${LANG_ENGLISH} "Files of $(NAME) in $INSTDIR are in use by another program, perhaps by $(NAME) started by another user. Close it and run Setup again. Nothing was changed."
-LangString FILES_IN_USE ${LANG_SIMPCHINESE} "$INSTDIR 中$(NAME)的文件正被另一个程序使用，可能是其他用户启动的$(NAME)。请关闭它后重新运行安装程序。未做任何更改。"
-LangString ALL_USERS_NEEDS_ADMIN ${LANG_ENGLISH} "Installing $(NAME) for everyone needs administrator rights. Nothing was changed."
-LangString ALL_USERS_NEEDS_ADMIN ${LANG_SIMPCHINESE} "为所有用户安装$(NAME)需要管理员权限。未做任何更改。"
-LangString ALL_USERS_FAILED ${LANG_ENGLISH} "Setup could not install $(NAME) for everyone (exit code $6)."
-LangString ALL_USERS_FAILED ${LANG_SIMPCHINESE} "安装程序未能为所有用户安装$(NAME)（退出代码 $6）。"
-LangString NEEDS_ADMIN ${LANG_ENGLISH} "$(NAME) was installed for everyone; removing it needs administrator rights."
-LangString NEEDS_ADMIN ${LANG_SIMPCHINESE} "$(NAME)是为所有用户安装的，卸载需要管理员权限。"
+!include "strings.nsh"
 
 Name "$(NAME)"
 BrandingText "$(NAME) ${VERSION}"
@@ -142,100 +123,7 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" ""
     ${EndIf}
 !macroend
 
-; The process's token: whether it is LocalSystem's, and its elevation type
-; (1 no split token: UAC off or a standard user; 2 elevated; 3 an
-; administrator's filtered token).
-!macro TOKEN UN
-Function ${UN}Token
-    StrCpy $System 0
-    StrCpy $R9 1
-    System::Call 'advapi32::OpenProcessToken(p -1, i 8, *p .r1) i .r0'
-    ${If} $0 <> 0
-        System::Alloc 256
-        Pop $2
-        System::Call 'advapi32::GetTokenInformation(p r1, i 1, p r2, i 256, *i .r3) i .r0'
-        ${If} $0 <> 0
-            System::Call '*$2(p .r3)'
-            ; WinLocalSystemSid
-            System::Call 'advapi32::IsWellKnownSid(p r3, i 22) i .r0'
-            ${If} $0 <> 0
-                StrCpy $System 1
-            ${EndIf}
-        ${EndIf}
-        System::Call 'advapi32::GetTokenInformation(p r1, i 18, *i .r3, i 4, *i .r4) i .r0'
-        ${If} $0 <> 0
-            StrCpy $R9 $3
-        ${EndIf}
-        System::Free $2
-        System::Call 'kernel32::CloseHandle(p r1)'
-    ${EndIf}
-FunctionEnd
-!macroend
-!insertmacro TOKEN ""
-!insertmacro TOKEN "un."
-
-; Ends every panel started from $INSTDIR: Windows keeps a running program's
-; files locked. Its count goes with it, as nothing is saved. Takes "end" or
-; "count" and gives back how many it found. A panel it may not end (another
-; user's, without the debug privilege) keeps running, and its files locked.
-!macro PANELS UN
-Function ${UN}Panels
-    Exch $R0
-    Push $R1
-    Push $R2
-    Push $R3
-    Push $R4
-    Push $R5
-    Push $R6
-    Push $R7
-    StrCpy $R7 0
-    System::Alloc 65536
-    Pop $R1
-    System::Call 'psapi::EnumProcesses(p R1, i 65536, *i .R2) i .R3'
-    ${If} $R3 <> 0
-        IntOp $R2 $R2 / 4
-        ${For} $R3 0 $R2
-            ${If} $R3 = $R2
-                ${Break}
-            ${EndIf}
-            IntOp $R4 $R3 * 4
-            IntPtrOp $R4 $R1 + $R4
-            System::Call '*$R4(i .R4)'
-            ; PROCESS_QUERY_LIMITED_INFORMATION
-            System::Call 'kernel32::OpenProcess(i 0x1000, i 0, i R4) p .R5'
-            ${If} $R5 P<> 0
-                StrCpy $R6 ""
-                System::Call 'kernel32::QueryFullProcessImageNameW(p R5, i 0, w .R6, *i ${NSIS_MAX_STRLEN})'
-                System::Call 'kernel32::CloseHandle(p R5)'
-                ${If} $R6 == "$INSTDIR\${EXE}"
-                    IntOp $R7 $R7 + 1
-                    ${If} $R0 == end
-                        ; PROCESS_TERMINATE | SYNCHRONIZE
-                        System::Call 'kernel32::OpenProcess(i 0x100001, i 0, i R4) p .R5'
-                        ${If} $R5 P<> 0
-                            System::Call 'kernel32::TerminateProcess(p R5, i 1)'
-                            System::Call 'kernel32::WaitForSingleObject(p R5, i 10000)'
-                            System::Call 'kernel32::CloseHandle(p R5)'
-                        ${EndIf}
-                    ${EndIf}
-                ${EndIf}
-            ${EndIf}
-        ${Next}
-    ${EndIf}
-    System::Free $R1
-    StrCpy $R0 $R7
-    Pop $R7
-    Pop $R6
-    Pop $R5
-    Pop $R4
-    Pop $R3
-    Pop $R2
-    Pop $R1
-    Exch $R0
-FunctionEnd
-!macroend
-!insertmacro PANELS ""
-!insertmacro PANELS "un."
+!include "processes.nsh"
 
 ; A yes-or-no option of the silent command line into $1, DEFAULT when
 ; absent.
@@ -255,29 +143,7 @@ FunctionEnd
     ${EndIf}
 !macroend
 
-; The install mode, its shell folders and its default folder: an earlier
-; install's, else the user's own programs folder or Program Files.
-Function ModeCurrentUser
-    StrCpy $Mode CurrentUser
-    SetShellVarContext current
-    ReadRegStr $INSTDIR HKCU "${UNINSTALL_KEY}" "InstallLocation"
-    ${If} $INSTDIR == ""
-        GetKnownFolderPath $INSTDIR {5CD7AEE2-2219-4A67-B85D-6C9CE15660CB} ; FOLDERID_UserProgramFiles
-        ${If} $INSTDIR == ""
-            StrCpy $INSTDIR "$LOCALAPPDATA\Programs"
-        ${EndIf}
-        StrCpy $INSTDIR "$INSTDIR\${FOLDER}"
-    ${EndIf}
-FunctionEnd
-
-Function ModeAllUsers
-    StrCpy $Mode AllUsers
-    SetShellVarContext all
-    ReadRegStr $INSTDIR HKLM "${UNINSTALL_KEY}" "InstallLocation"
-    ${If} $INSTDIR == ""
-        StrCpy $INSTDIR "$PROGRAMFILES64\${FOLDER}"
-    ${EndIf}
-FunctionEnd
+!include "modes.nsh"
 
 Function .onInit
     ${GetParameters} $R0
@@ -360,59 +226,6 @@ Function .onInit
     StrCpy $StartAtSignIn $1
 FunctionEnd
 
-; The Next (later Install) button carries the shield while it leads to an
-; install for everyone.
-Function Shield
-    GetDlgItem $0 $HWNDPARENT 1
-    StrCpy $1 0
-    ${If} $Mode == AllUsers
-    ${AndIf} $System != 1
-        StrCpy $1 1
-    ${EndIf}
-    SendMessage $0 ${BCM_SETSHIELD} 0 $1
-FunctionEnd
-
-Function ModeClicked
-    Pop $0
-    ${NSD_GetState} $ModePage.AllUsers $0
-    ${If} $0 = ${BST_CHECKED}
-        Call ModeAllUsers
-    ${Else}
-        Call ModeCurrentUser
-    ${EndIf}
-    Call Shield
-FunctionEnd
-
-; For me only or for everyone; LocalSystem installs for everyone.
-Function ModePageCreate
-    ${If} $System == 1
-        Abort
-    ${EndIf}
-    !insertmacro MUI_HEADER_TEXT "$(MULTIUSER_TEXT_INSTALLMODE_TITLE)" "$(MULTIUSER_TEXT_INSTALLMODE_SUBTITLE)"
-    nsDialogs::Create 1018
-    Pop $0
-    ${NSD_CreateLabel} 0 2u 100% 42u "$(MULTIUSER_INNERTEXT_INSTALLMODE_TOP)"
-    Pop $0
-    ; The shield: this choice asks for administrator rights.
-    ${NSD_CreateIcon} 15u 49u 10u 10u ""
-    Pop $0
-    System::Call 'user32::LoadImageW(p 0, p ${SHIELD_ICON}, i 1, i 16, i 16, i 0x8000) p .r1'
-    SendMessage $0 ${STM_SETICON} $1 0
-    ${NSD_CreateRadioButton} 30u 50u -30u 10u "$(MULTIUSER_INNERTEXT_INSTALLMODE_ALLUSERS)"
-    Pop $ModePage.AllUsers
-    ${NSD_OnClick} $ModePage.AllUsers ModeClicked
-    ${NSD_CreateRadioButton} 30u 70u -30u 10u "$(MULTIUSER_INNERTEXT_INSTALLMODE_CURRENTUSER)"
-    Pop $0
-    ${NSD_OnClick} $0 ModeClicked
-    ${If} $Mode == AllUsers
-        ${NSD_Check} $ModePage.AllUsers
-    ${Else}
-        ${NSD_Check} $0
-    ${EndIf}
-    Call Shield
-    nsDialogs::Show
-FunctionEnd
-
 Function DirectoryShow
     Call Shield
     Push count
@@ -443,41 +256,6 @@ FunctionEnd
     SetErrorLevel $9
     Quit
 !macroend
-
-; Starts this program again elevated ("runas"), with the parameters in $1,
-; waits for it and gives its exit code in $6: empty when it did not start
-; (refused at the prompt, or no administrator to give the rights).
-!macro RUN_ELEVATED
-    ; SHELLEXECUTEINFOW, SEE_MASK_NOCLOSEPROCESS, SW_SHOWNORMAL
-    System::Call '*(i 112, i 0x40, p $HWNDPARENT, w "runas", w "$EXEPATH", w r1, p 0, i 1, i 0, p 0, p 0, p 0, p 0, i 0, i 0, p 0, p 0) p .r2'
-    System::Call 'shell32::ShellExecuteExW(p r2) i .r3'
-    System::Call '*$2(i, i, p, p, p, p, p, i, i, p, p, p, p, i, i, p, p .r5)'
-    System::Free $2
-    StrCpy $6 ""
-    ${If} $3 <> 0
-    ${AndIf} $5 P<> 0
-        System::Call 'kernel32::WaitForSingleObject(p r5, i -1)'
-        StrCpy $6 1
-        System::Call 'kernel32::GetExitCodeProcess(p r5, *i .r6)'
-        System::Call 'kernel32::CloseHandle(p r5)'
-    ${EndIf}
-!macroend
-
-; Whether the file $R8 can be written now; $R9 becomes 1 if it cannot.
-Function Writable
-    ; GENERIC_WRITE, no sharing, OPEN_EXISTING
-    System::Call 'kernel32::CreateFileW(w R8, i 0x40000000, i 0, p 0, i 3, i 0x80, p 0) p .r0 ? e'
-    Pop $1
-    ${If} $0 P= -1
-        ; Not there yet is fine.
-        ${If} $1 <> 2
-        ${AndIf} $1 <> 3
-            StrCpy $R9 1
-        ${EndIf}
-    ${Else}
-        System::Call 'kernel32::CloseHandle(p r0)'
-    ${EndIf}
-FunctionEnd
 
 ; The files, the shortcut and the entries, in this instance. Nothing is
 ; replaced unless everything can be: a file that another program holds
@@ -600,66 +378,4 @@ Function FinishStartAtSignIn
     WriteRegStr HKCU "${RUN_KEY}" "${RUN_VALUE}" '"$INSTDIR\${EXE}"'
 FunctionEnd
 
-Function un.onInit
-    !insertmacro CHOOSE_LANGUAGE
-    ; Installed for everyone when the machine's entry names this folder.
-    ReadRegStr $0 HKLM "${UNINSTALL_KEY}" "InstallLocation"
-    ${If} $0 == $INSTDIR
-        Call un.Token
-        ${If} $R9 = 3
-            ; An administrator's filtered token: this uninstaller again,
-            ; elevated, with the same command line (its _?= included);
-            ; this one waits and passes on its exit code.
-            ${un.GetParameters} $1
-            !insertmacro RUN_ELEVATED
-            ${If} $6 != ""
-                SetErrorLevel $6
-                Quit
-            ${EndIf}
-            StrCpy $1 ""
-        ${ElseIf} $R9 = 1
-            UserInfo::GetAccountType
-            Pop $1
-        ${Else}
-            StrCpy $1 Admin
-        ${EndIf}
-        ${If} $1 != Admin
-            MessageBox MB_OK|MB_ICONSTOP "$(NEEDS_ADMIN)" /SD IDOK
-            SetErrorLevel 2
-            Quit
-        ${EndIf}
-        SetShellVarContext all
-    ${Else}
-        SetShellVarContext current
-    ${EndIf}
-FunctionEnd
-
-Function un.ConfirmShow
-    Push count
-    Call un.Panels
-    Pop $0
-    ${If} $0 > 0
-        SendMessage $mui.UnConfirmPage.Text ${WM_SETTEXT} 0 "STR:$(RUNNING_UNINSTALL)"
-    ${EndIf}
-FunctionEnd
-
-Section "Uninstall"
-    Push end
-    Call un.Panels
-    Pop $0
-    !insertmacro RemoveFiles
-    Delete "$INSTDIR\uninstall.exe"
-    ; Only empty folders go: anything the user put there stays. A file that
-    ; another program holds goes at the next restart, and its folders with it.
-    RMDir /REBOOTOK "$INSTDIR"
-    Delete "$SMPROGRAMS\${SHORTCUT_ENGLISH}"
-    Delete "$SMPROGRAMS\${SHORTCUT_CHINESE}"
-    ReadRegStr $0 SHCTX "${UNINSTALL_KEY}" "InstallLocation"
-    ${If} $0 == $INSTDIR
-        DeleteRegKey SHCTX "${UNINSTALL_KEY}"
-    ${EndIf}
-    ReadRegStr $0 HKCU "${RUN_KEY}" "${RUN_VALUE}"
-    ${If} $0 == '"$INSTDIR\${EXE}"'
-        DeleteRegValue HKCU "${RUN_KEY}" "${RUN_VALUE}"
-    ${EndIf}
-SectionEnd
+!include "uninstaller.nsh"

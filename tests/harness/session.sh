@@ -182,11 +182,11 @@ CONF
 
 # The test itself, within $HARNESS_SECONDS (set below ctest's limit for the
 # test, so that a test that hangs says what was on screen before ctest ends
-# it).
+# it; an hour for a command run by hand, such as a full benchmark).
 harness_run() {
     set +e
     "$@" &
-    harness_wait_pid $! "${HARNESS_SECONDS:-270}" "the test's end"
+    harness_wait_pid $! "${HARNESS_SECONDS:-3600}" "the test's end"
     status=$?
     set -e
     exit "$status"
@@ -199,7 +199,7 @@ harness_wait_pid() {
     while kill -0 "$pid" 2>/dev/null; do
         if [ "$SECONDS" -ge "$deadline" ]; then
             harness_kill_tree "$pid"
-            abort "no $3 within $2 s"
+            abort "$3: not within $2 s"
         fi
         sleep 0.1
     done

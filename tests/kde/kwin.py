@@ -10,261 +10,23 @@ offers none, at the windows it draws its outputs in. The desktop is black.
 Prints 'N passed, N failed'.
 """
 
-import json
 import os
-import select
 import signal
-import struct
 import subprocess
 import sys
-import time
-
-import gi
 
 from harness import panel as p
 from harness.above import GREEN, RED, burst, flick, grabbed, panel_at, panel_stays_above
 from harness.checks import check, exit_status, finish, wait_for
 from harness.children import Children
 from harness.drags import across_outputs, drag, whole_on
-from harness.screen import from_ppm, near, wait_for_pixel
-from harness.wire import BUTTON_LEFT, WaylandClient
-
-gi.require_version("Gio", "2.0")
-from gi.repository import Gio, GLib  # noqa: E402
+from harness.screen import near, wait_for_pixel
+from kwininput import CursorProbe, FakeInput
+from kwinscreen import HEIGHT, WIDTH, X11_DISPLAY, outputs, screenshot, screenshots_offered
 
 program = sys.argv[1]
 mode = sys.argv[2] if len(sys.argv) > 2 else ""
-WIDTH, HEIGHT = 1280, 800
-# Set where KWin runs in windows on an X server rather than on its virtual
-# backend.
-X11_DISPLAY = os.environ.get("KWIN_X11_DISPLAY")
 KEY_TAB, KEY_SPACE = 15, 57  # evdev codes
-
-
-class FakeInput(WaylandClient):
-    """KWin's org_kde_kwin_fake_input: a pointer, a finger and keys. The
-    pointer is a mouse (relative motion once placed) or gives absolute
-    positions only, as a virtual machine's tablet or a remote desktop does;
-    a finger touches, moves and lifts."""
-
-    def __init__(self, kind="mouse"):
-        super().__init__()
-        self.kind = kind
-        self.input = self.bind("org_kde_kwin_fake_input", 4)
-        self.send(self.input, 0, self.string("water-counter test") + self.string("drives the panel"))
-        self.roundtrip()
-        self.at = None
-        self.touching = False
-
-    @staticmethod
-    def fixed(x, y):
-        return struct.pack("<ii", x * 256, y * 256)
-
-    def move_to(self, x, y):
-        if self.kind == "touch":
-            if self.touching:
-                self.send(self.input, 5, struct.pack("<I", 0) + self.fixed(x, y))  # touch_motion
-                self.send(self.input, 8)  # touch_frame
-        elif self.kind == "absolute" or self.at is None:
-            self.send(self.input, 9, self.fixed(x, y))  # pointer_motion_absolute
-        else:
-            self.send(self.input, 1, self.fixed(x - self.at[0], y - self.at[1]))  # pointer_motion
-        self.at = (x, y)
-
-    def button(self, pressed):
-        """After the moves sent before it, which go without waiting."""
-        if self.kind == "touch":
-            if pressed:
-                self.send(self.input, 4, struct.pack("<I", 0) + self.fixed(*self.at))  # touch_down
-            else:
-                self.send(self.input, 6, struct.pack("<I", 0))  # touch_up
-            self.send(self.input, 8)
-            self.touching = pressed
-        else:
-            self.send(self.input, 2, struct.pack("<II", BUTTON_LEFT, 1 if pressed else 0))
-        self.roundtrip()
-
-    def cancel(self):
-        """The finger's touch taken back, as KWin does when a gesture claims it."""
-        self.send(self.input, 7)  # touch_cancel
-        self.roundtrip()
-        self.touching = False
-
-    def click(self, x, y):
-        """A click, or with a finger a tap."""
-        self.move_to(x, y)
-        self.button(True)
-        self.button(False)
-
-    def where(self):
-        """Where the pointer really is, which relative moves then go from;
-        None where KWin holds it nowhere (KWin 5.27 showed no edge barrier)."""
-        if not probe or self.kind == "touch":
-            return None
-        self.roundtrip()
-        self.at = probe.where()
-        return self.at
-
-    def key(self, code):
-        for state in (1, 0):
-            self.send(self.input, 10, struct.pack("<II", code, state))  # keyboard_key
-        self.roundtrip()
-
-
-class CursorProbe:
-    """Where KWin has the pointer, asked of a KWin script that calls back
-    over D-Bus. KWin holds the pointer at the border between outputs (its
-    edge barrier) and at the layout's edges, so a pointer may be short of
-    where the test sent it."""
-
-    XML = ('<node><interface name="org.watercounter.Test"><method name="cursor">'
-           '<arg type="s" direction="in"/></method></interface></node>')
-
-    def __init__(self, work):
-        self.bus = Gio.bus_get_sync(Gio.BusType.SESSION)
-        self.answer = None
-        interface = Gio.DBusNodeInfo.new_for_xml(self.XML).interfaces[0]
-        self.bus.register_object("/org/watercounter/Test", interface, self.called, None, None)
-        self.script = os.path.join(work, "cursor.js")
-        with open(self.script, "w") as script:
-            script.write('callDBus("%s", "/org/watercounter/Test", "org.watercounter.Test", "cursor", '
-                         'workspace.cursorPos.x + " " + workspace.cursorPos.y);\n' % self.bus.get_unique_name())
-
-    def called(self, connection, sender, path, interface, method, parameters, invocation):
-        self.answer = tuple(round(float(v)) for v in parameters.unpack()[0].split())
-        invocation.return_value(None)
-
-    def scripting(self, path, interface, method, args, reply):
-        return self.bus.call_sync("org.kde.KWin", path, interface, method, args, GLib.VariantType(reply),
-                                  Gio.DBusCallFlags.NONE, 5000, None).unpack()
-
-    def where(self):
-        self.answer = None
-        self.scripting("/Scripting", "org.kde.kwin.Scripting", "unloadScript",
-                       GLib.Variant("(s)", ("water-counter-cursor",)), "(b)")
-        number = self.scripting("/Scripting", "org.kde.kwin.Scripting", "loadScript",
-                                GLib.Variant("(ss)", (self.script, "water-counter-cursor")), "(i)")[0]
-        self.scripting("/Scripting/Script%d" % number, "org.kde.kwin.Script", "run", None, "()")
-        context = GLib.MainContext.default()
-        deadline = time.monotonic() + 10
-        while self.answer is None and time.monotonic() < deadline:
-            context.iteration(False)
-            time.sleep(0.005)
-        if self.answer is None:
-            raise RuntimeError("KWin's script told nothing of the pointer")
-        return self.answer
-
-
-def screenshots_offered():
-    try:
-        xml = Gio.bus_get_sync(Gio.BusType.SESSION).call_sync(
-            "org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.freedesktop.DBus.Introspectable", "Introspect",
-            None, GLib.VariantType("(s)"), Gio.DBusCallFlags.NONE, 5000, None).unpack()[0]
-    except GLib.Error:
-        return False
-    return "org.kde.KWin.ScreenShot2" in xml
-
-
-def outputs():
-    """KWin's outputs in the order it made them: (name, x, y, width, height,
-    enabled) in the layout's pixels."""
-    # In process: the backend that kscreen-doctor otherwise starts on the bus
-    # stays, and after KWin restarts it tells of the old KWin's outputs.
-    found = json.loads(subprocess.check_output(["kscreen-doctor", "-j"], timeout=30,
-                                               env=dict(os.environ, KSCREEN_BACKEND_INPROCESS="1")))["outputs"]
-    return [(o["name"], o["pos"]["x"], o["pos"]["y"], o["size"]["width"], o["size"]["height"], o["enabled"])
-            for o in sorted(found, key=lambda o: o["id"])]
-
-
-def window_capture():
-    """KWin 6 in windows of an X server of its own (see kwin-session.sh): each
-    output's window, side by side so that none covers another, read back
-    from the X server and put where the output lies in the layout."""
-    env = dict(os.environ, DISPLAY=X11_DISPLAY)
-    # The X server's own pointer stays below the windows: KWin takes a
-    # pointer crossing into one of them for the user's.
-    subprocess.run(["xdotool", "mousemove", "0", str(HEIGHT + 8)], env=env, check=True, timeout=30)
-    tree = subprocess.check_output(["xwininfo", "-root", "-children"], env=env, text=True, timeout=30)
-    windows = sorted(int(line.split()[0], 16) for line in tree.splitlines()
-                     if '"KDE Wayland Compositor' in line)
-    shots = []
-    layout = outputs()
-    # Every window is read, an output's switched off or not: after KWin
-    # restarts, kscreen-doctor has told the one output there switched off
-    # for a moment while KWin showed it, and no test reads an output after
-    # switching it off.
-    for index, (window, output) in enumerate(zip(windows, layout)):
-        if ("+%d+0" % (index * WIDTH)) not in tree.split("%#x" % window, 1)[1].splitlines()[0]:
-            subprocess.run(["xdotool", "windowmove", str(window), str(index * WIDTH), "0"], env=env, check=True,
-                           timeout=30)
-        ppm = subprocess.check_output(["import", "-window", str(window), "-depth", "8", "ppm:-"], env=env,
-                                      timeout=30)
-        shots.append((output, from_ppm(ppm)))
-
-    def at(x, y):
-        for (_, left, top, width, height, _), shot in shots:
-            if left <= x < left + width and top <= y < top + height:
-                return shot(x - left, y - top)
-        if not told:
-            print("       nothing shows (%d, %d): windows %s, outputs %s" % (x, y, [hex(w) for w in windows], layout),
-                  flush=True)
-            told.append(True)
-        return None
-
-    told = []
-
-    return at
-
-
-def screenshot():
-    """The workspace as a function (x, y) -> (r, g, b). KWin sets its
-    compositing up anew when outputs change, and offers no screenshots
-    meanwhile: then this waits until it does again. A screenshot under way
-    while an output goes KWin cancels, taking none: that one is taken
-    again."""
-    if X11_DISPLAY:
-        return window_capture()
-    try:
-        return capture()
-    except GLib.Error as error:
-        if "ScreenShot2.Error.Cancelled" in str(error):
-            return capture()
-        if "UnknownObject" not in str(error) or not wait_for(screenshots_offered, 30):
-            raise
-        return capture()
-
-
-def capture():
-    bus = Gio.bus_get_sync(Gio.BusType.SESSION)
-    read, write = os.pipe()
-    fds = Gio.UnixFDList.new()
-    index = fds.append(write)
-    os.close(write)
-    reply, _ = bus.call_with_unix_fd_list_sync(
-        "org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2", "CaptureWorkspace",
-        GLib.Variant("(a{sv}h)", ({}, index)), GLib.VariantType("(a{sv})"), Gio.DBusCallFlags.NONE,
-        10000, fds, None)
-    del fds  # its copy of the pipe's writing end, so that reading ends
-    info = reply.unpack()[0]
-    data = b""
-    # Bounded: KWin closes its end once it has written the picture.
-    deadline = time.monotonic() + 30
-    while select.select([read], [], [], max(0, deadline - time.monotonic()))[0]:
-        chunk = os.read(read, 1 << 20)
-        if not chunk:
-            break
-        data += chunk
-    else:
-        os.close(read)
-        raise RuntimeError("KWin wrote no whole screenshot within 30 s")
-    os.close(read)
-    stride = info["stride"]
-
-    def at(x, y):
-        b, g, r = data[y * stride + x * 4:y * stride + x * 4 + 3]  # premultiplied ARGB32, opaque here
-        return r, g, b
-
-    return at
 
 
 def two_outputs(process, corner):
@@ -475,7 +237,7 @@ def restart(process, corner):
 
     check(wait_for(restarted, 30), "the wrapper starts KWin again")
     # The old fake input went with the old KWin.
-    pointer = FakeInput()
+    pointer = FakeInput(probe)
     middle = ((WIDTH - p.SIZE) // 2, (HEIGHT - p.SIZE) // 2)
     check(panel_at(screenshot, middle, p.BLACK), "the panel comes back in the middle")
     check(process.poll() is None, "the program goes on")
@@ -510,7 +272,7 @@ def restart(process, corner):
 
 
 probe = CursorProbe(os.environ["HOME"]) if X11_DISPLAY else None
-pointer = FakeInput()
+pointer = FakeInput(probe)
 with Children() as children:
     if mode == "pointers":
         pointers()

@@ -1,0 +1,23 @@
+; The installer's and the uninstaller's texts, in English and Simplified
+; Chinese (included by installer.nsi).
+
+LangString NAME ${LANG_ENGLISH} "Water Cup Counter"
+LangString NAME ${LANG_SIMPCHINESE} "喝水杯数"
+LangString START_NOW ${LANG_ENGLISH} "Start now"
+LangString START_NOW ${LANG_SIMPCHINESE} "立即启动"
+LangString START_AT_SIGN_IN ${LANG_ENGLISH} "Start when I sign in"
+LangString START_AT_SIGN_IN ${LANG_SIMPCHINESE} "登录时启动"
+LangString RUNNING_INSTALL ${LANG_ENGLISH} "$(NAME) is running from this folder. Setup closes it before it replaces the files and starts it again afterwards. Today's count is not saved: it starts again from 0."
+LangString RUNNING_INSTALL ${LANG_SIMPCHINESE} "$(NAME)正在从此文件夹运行。安装程序会先关闭它，替换文件后再重新启动它。今天的杯数不会保存，将从 0 重新开始。"
+LangString RUNNING_UNINSTALL ${LANG_ENGLISH} "$(NAME) is running. The uninstaller closes it first, and today's count is lost."
+LangString RUNNING_UNINSTALL ${LANG_SIMPCHINESE} "$(NAME)正在运行。卸载程序会先关闭它，今天的杯数将丢失。"
+LangString BAD_OPTION ${LANG_ENGLISH} "Unknown value in the command line: $0 (use yes or no)."
+LangString BAD_OPTION ${LANG_SIMPCHINESE} "命令行中的值无效：$0（请用 yes 或 no）。"
+LangString FILES_IN_USE ${LANG_ENGLISH} "Files of $(NAME) in $INSTDIR are in use by another program, perhaps by $(NAME) started by another user. Close it and run Setup again. Nothing was changed."
+LangString FILES_IN_USE ${LANG_SIMPCHINESE} "$INSTDIR 中$(NAME)的文件正被另一个程序使用，可能是其他用户启动的$(NAME)。请关闭它后重新运行安装程序。未做任何更改。"
+LangString ALL_USERS_NEEDS_ADMIN ${LANG_ENGLISH} "Installing $(NAME) for everyone needs administrator rights. Nothing was changed."
+LangString ALL_USERS_NEEDS_ADMIN ${LANG_SIMPCHINESE} "为所有用户安装$(NAME)需要管理员权限。未做任何更改。"
+LangString ALL_USERS_FAILED ${LANG_ENGLISH} "Setup could not install $(NAME) for everyone (exit code $6)."
+LangString ALL_USERS_FAILED ${LANG_SIMPCHINESE} "安装程序未能为所有用户安装$(NAME)（退出代码 $6）。"
+LangString NEEDS_ADMIN ${LANG_ENGLISH} "$(NAME) was installed for everyone; removing it needs administrator rights."
+LangString NEEDS_ADMIN ${LANG_SIMPCHINESE} "$(NAME)是为所有用户安装的，卸载需要管理员权限。"
