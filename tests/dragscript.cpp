@@ -11,6 +11,7 @@
 #include <QtMath>
 
 #include <cmath>
+#include <deque>
 
 namespace {
 
@@ -33,13 +34,13 @@ struct RoundTrips
 
     DragTracker &drag;
     QList<DragTracker::Trip> underWay;
-    quintptr made = 0;
+    std::deque<char> made; // a trip is one of these, which stay where they are
 
     DragTracker::Trip make()
     {
-        const auto trip = reinterpret_cast<DragTracker::Trip>(++made);
-        underWay.append(trip);
-        return trip;
+        made.emplace_back();
+        underWay.append(&made.back());
+        return underWay.last();
     }
     void commit(QPoint corner) { drag.committed(corner, make()); }
     // The oldest one comes back; whether it confirmed a placement.

@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QLibrary>
 #include <QPushButton>
+#include <QTest>
 #include <QtMath>
 
 namespace panel {
@@ -81,6 +82,28 @@ protected:
         if (event->type() == QEvent::Paint)
             ++paints;
         return QObject::eventFilter(watched, event);
+    }
+};
+
+// A test of a panel shown anew for each test function: `widget`.
+class PanelTest : public QObject
+{
+    Q_OBJECT
+
+protected:
+    RoundProgress *widget = nullptr;
+
+private slots:
+    void init()
+    {
+        widget = new RoundProgress;
+        widget->show();
+        QVERIFY(QTest::qWaitForWindowExposed(widget));
+    }
+    void cleanup()
+    {
+        delete widget;
+        widget = nullptr;
     }
 };
 

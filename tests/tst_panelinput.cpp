@@ -8,14 +8,11 @@
 
 using namespace panel;
 
-class TestPanelInput : public QObject
+class TestPanelInput : public PanelTest
 {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
     void buttons_data();
     void buttons();
     void closeButtonEndsEventLoop();
@@ -24,23 +21,7 @@ private slots:
     void drag();
     void pressOnButtonStartsNoDrag();
     void releaseBesideButtonCancelsClick();
-
-private:
-    RoundProgress *widget = nullptr;
 };
-
-void TestPanelInput::init()
-{
-    widget = new RoundProgress;
-    widget->show();
-    QVERIFY(QTest::qWaitForWindowExposed(widget));
-}
-
-void TestPanelInput::cleanup()
-{
-    delete widget;
-    widget = nullptr;
-}
 
 void TestPanelInput::buttons_data()
 {

@@ -9,37 +9,18 @@
 
 using namespace panel;
 
-class TestRepaints : public QObject
+class TestRepaints : public PanelTest
 {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
     void repaintsOnlyOnChange();
     void pointerPassingOverPaintsNothing();
     void clicksPaintNoChild();
     void clicksLeaveNoStalePixels_data();
     void clicksLeaveNoStalePixels();
     void repaintOverLastFrameIsWhole();
-
-private:
-    RoundProgress *widget = nullptr;
 };
-
-void TestRepaints::init()
-{
-    widget = new RoundProgress;
-    widget->show();
-    QVERIFY(QTest::qWaitForWindowExposed(widget));
-}
-
-void TestRepaints::cleanup()
-{
-    delete widget;
-    widget = nullptr;
-}
 
 void TestRepaints::repaintsOnlyOnChange()
 {

@@ -86,14 +86,11 @@ private:
 
 } // namespace
 
-class TestRoundProgress : public QObject
+class TestRoundProgress : public PanelTest
 {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
     void countOperations_data();
     void countOperations();
 
@@ -107,23 +104,7 @@ private slots:
     void cup();
     void scaledPanel_data();
     void scaledPanel();
-
-private:
-    RoundProgress *widget = nullptr;
 };
-
-void TestRoundProgress::init()
-{
-    widget = new RoundProgress;
-    widget->show();
-    QVERIFY(QTest::qWaitForWindowExposed(widget));
-}
-
-void TestRoundProgress::cleanup()
-{
-    delete widget;
-    widget = nullptr;
-}
 
 void TestRoundProgress::countOperations_data()
 {
