@@ -2,7 +2,9 @@
 
 #include "layersurface.h"
 
+#ifdef LAYER_SHELL_QT_ASKS_FOR_USE
 #include <LayerShellQt/shell.h>
+#endif
 #include <QDir>
 #include <QLibraryInfo>
 #include <wayland-client.h>
@@ -47,7 +49,11 @@ bool pluginInstalled()
 
 void use()
 {
+#ifdef LAYER_SHELL_QT_ASKS_FOR_USE
+    // Before 6.6 LayerShellQt makes Qt's Wayland windows layer surfaces
+    // only when asked to.
     LayerShellQt::Shell::useLayerShell();
+#endif
 }
 
 PanelMover *makeMover(QWidget &window, double qtScale)

@@ -82,6 +82,9 @@ const wl_pointer_listener SeatInput::pointerListener {
         // Newer wayland-client headers (never sent: the seat is bound at 5).
         [](void *, wl_pointer *, uint32_t, uint32_t) {},
 #endif
+#ifdef WL_POINTER_WARP_SINCE_VERSION
+        [](void *, wl_pointer *, wl_fixed_t, wl_fixed_t) {},
+#endif
 };
 
 const wl_touch_listener SeatInput::touchListener {
