@@ -69,6 +69,13 @@ activated() {
     has_keyboard "$1" "$2" ||
         { timeout 10 xdotool mousemove --window "$1" 150 12 click 1 >/dev/null 2>&1; false; }
 }
+# A key typed on the X server's own keyboard, as a user types, to the window
+# that has it (checked before). Not to a window by its id: xdotool then
+# sends the press through the keyboard while that window has the focus and
+# the release as a message once it no longer has (the installer's page
+# turned, its window gone), which leaves the key held and repeating into
+# the next window that gets the focus.
+type_key() { xdotool key "$1"; }
 # press WINDOW TITLE KEY STEP: the key on the page shown, and the next page
 # (the installer's pid in $installer).
 # Under Wine a panel in the foreground before takes the foreground back now
@@ -83,9 +90,8 @@ press() {
         within 30 ready_page >/dev/null ||
             abort "$4: the installer shows no page that takes a key (it shows \"$(page_shown)\")"
         page=$(ready_page)
-        # To the window by its id: a key that the X server gives another
-        # window cannot turn the wrong page.
-        xdotool key --window "$1" "$3"
+        has_keyboard "$1" "$2" || continue
+        type_key "$3"
         within 20 on_other_page "$page" && return 0
         if gone "$installer"; then
             wait "$installer"
@@ -113,7 +119,7 @@ walk() {
     # others only where it came while another window had the keyboard.
     for attempt in 1 2 3; do
         within 30 activated "$window" "$3" || abort "the installer's last page: its window does not have the keyboard"
-        xdotool key --window "$window" Return
+        type_key Return
         within 20 gone "$installer" && break
         has_keyboard "$window" "$3" && break
         harness_log "the installer's last page: Return came while \"$(foreground)\" had the keyboard: sent again"
