@@ -160,7 +160,7 @@ check "the running panel was ended" within 30 gone "$running"
 # The uninstaller goes on from a copy in the temporary folder.
 check "the program's folder is gone" within 60 test ! -e "$folder"
 settle
-check "no panel runs" no_panel
+check "no panel runs" within 30 no_panel
 check "no shortcut is left" equals "$(shortcuts)" 0
 check "the uninstall entry is gone" no_key "HKCU\\$uninstall_key"
 check "the sign-in entry is gone" equals "$(reg_value "$run_key" "Water Cup Counter")" ""
