@@ -198,8 +198,12 @@ harness_wait_pid() {
     local pid=$1 deadline=$((SECONDS + $2))
     while kill -0 "$pid" 2>/dev/null; do
         if [ "$SECONDS" -ge "$deadline" ]; then
+            # What the child left on screen, before it goes.
+            fail "$3: not within $2 s"
+            harness_evidence "$3: not within $2 s"
             harness_kill_tree "$pid"
-            abort "$3: not within $2 s"
+            finish
+            exit 1
         fi
         sleep 0.1
     done
