@@ -4,11 +4,13 @@
 # window and the page they are for. Uses installer-test.sh's $work, $exe and
 # in_language, and the harness's checks.
 
-# The Unix processes of panels started from the installed program.
+# The Unix processes of panels started from the installed program, in this
+# test's Wine prefix: another test's panels have the same Windows path.
 panels() {
     local pid args
     ps -eo pid=,args= | while read -r pid args; do
-        [ "$args" = "$exe" ] && echo "$pid"
+        [ "$args" = "$exe" ] && tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | grep -qxF "WINEPREFIX=$WINEPREFIX" &&
+            echo "$pid"
     done
 }
 # A panel on screen: a window of such a process is shown.
