@@ -43,11 +43,12 @@ grep -v '^running with root' "$workdir/lintian.out" || true
 # from an archive's copy does, so does the fresh root's.
 . /etc/os-release
 root="$workdir/root"
-options=()
+# A download that fails on the way is fetched again, as apt does when asked.
+options=(--aptopt='Acquire::Retries "3"')
 apt-config dump | grep -qx 'Acquire::Check-Valid-Until "false";' &&
     options+=(--aptopt='Acquire::Check-Valid-Until "false"')
 made=0
-mmdebstrap --quiet --mode=root --variant=apt "${options[@]}" \
+mmdebstrap --mode=root --variant=apt "${options[@]}" \
     --customize-hook="copy-in $deb /tmp" \
     --customize-hook="chroot \"\$1\" apt-get install -y -q /tmp/$(basename "$deb")" \
     "$VERSION_CODENAME" "$root" >"$workdir/mmdebstrap.log" 2>&1 || made=$?
