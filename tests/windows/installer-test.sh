@@ -34,8 +34,11 @@ done
 # (Into a file: the panel it starts inherits the output, and a pipe would
 # stay open as long as the panel runs.)
 spawn() {
-    local status
-    wine "$work/spawn.exe" "$(winepath -w "$1")" "${@:2}" >"$work/tree.crlf"
+    local status path
+    # A Wine prefix's Z: is /: no winepath, another Wine program that can
+    # fail to start on a loaded machine and give nothing.
+    path=$(realpath "$1")
+    wine "$work/spawn.exe" "Z:${path//\//\\}" "${@:2}" >"$work/tree.crlf"
     status=$?
     tr -d '\r' <"$work/tree.crlf" >"$work/tree"
     return "$status"
