@@ -42,6 +42,16 @@ void TestDragTracker::rules_data()
                      // new position for that.
                      "commit 600,300; confirm; press; qt-press 42,100;"
                      "move 1,1 to 43,101; target 601,301";
+    QTest::newRow("mouse: after the release, a position against the placement under way")
+            << MOUSE "move 10,5 to 122,105; commit 510,305; release; qt-release;"
+                     // sway places the surface at once and tells where the
+                     // pointer, which stays, now is in it.
+                     "at 112,100; confirm; press; qt-press 112,100;"
+                     "move -10,-5 to 102,95; target 500,300";
+    QTest::newRow("mouse: after the release, a position against the old placement")
+            << MOUSE "move 10,5 to 122,105; commit 510,305; release; qt-release;"
+                     "move 3,0 to 125,105; confirm; press; qt-press 115,100;"
+                     "move -10,-5 to 105,95; target 500,300";
     QTest::newRow("mouse: held by the barrier, settled")
             << MOUSE "move 20,0 to 132,100; commit 520,300; confirm;"
                      "move 1,0 held x100; target 520,300;"

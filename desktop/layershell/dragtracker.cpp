@@ -74,13 +74,19 @@ void DragTracker::pointerFrame()
         else if (!pointerGivesMotion)
             grabbed = againstConfirmed(pointerInSurface);
         else
-            grabbed = agreeingWith(frameMotion, pointerInSurface);
+            grabbed = agreeingWith(grabbed, frameMotion, pointerInSurface, true).point;
     }
     // Where the pointer was last told to be: KWin tells nothing when the
     // panel moves under a pointer that stays.
-    if (framePosition)
-        pointerInLayout =
-                input == Input::Pointer && !letGo ? grabbed : againstConfirmed(pointerInSurface);
+    if (framePosition && input == Input::Pointer && !letGo) {
+        pointerInLayout = grabbed;
+    } else if (framePosition) {
+        // sway tells where a pointer that stays now is in a surface placed
+        // anew, before the placement is confirmed; a jump (a tablet) agrees
+        // with no motion, and comes against the confirmed placement.
+        const Choice told = agreeingWith(pointerInLayout, frameMotion, pointerInSurface, false);
+        pointerInLayout = told.possible ? told.point : againstConfirmed(pointerInSurface);
+    }
     framePosition = false;
     frameMotion = QPointF();
 }
@@ -166,25 +172,27 @@ void DragTracker::cancel()
 
 // Compositors differ in what a position during a press is against: KWin
 // the placement it has now, which may be one under way, sway the one the
-// surface had when the button went down. The pointer's own motion tells
-// which: an edge may hold the pointer back, never push it on, so it moved
-// at most as far as the motion, the same way; of the candidates that did,
-// the one nearest to where the motion alone would put it. Motion alone
-// would keep what an edge held back for good.
-QPointF DragTracker::agreeingWith(QPointF motion, QPointF inSurface) const
+// surface had when the button went down (`atPress`). The pointer's own
+// motion from where it was tells which: an edge may hold the pointer back,
+// never push it on, so it moved at most as far as the motion, the same
+// way; of the candidates that did, the one nearest to where the motion
+// alone would put it. Motion alone would keep what an edge held back for
+// good.
+DragTracker::Choice DragTracker::agreeingWith(QPointF from, QPointF motion, QPointF inSurface,
+                                              bool atPress) const
 {
-    const QPointF byMotion = grabbed + motion;
+    const QPointF byMotion = from + motion;
     const auto within = [](qreal moved, qreal by) {
         constexpr qreal slack = 1; // positions come in fractions of a pixel
         return by >= 0 ? moved >= -slack && moved <= by + slack
                        : moved <= slack && moved >= by - slack;
     };
     const auto rank = [&](QPointF p) {
-        const QPointF moved = p - grabbed;
+        const QPointF moved = p - from;
         const bool possible = within(moved.x(), motion.x()) && within(moved.y(), motion.y());
         return std::make_pair(!possible, (p - byMotion).manhattanLength());
     };
-    QPointF best = QPointF(pressCorner) + inSurface;
+    QPointF best = QPointF(atPress ? pressCorner : confirmed) + inSurface;
     const auto consider = [&](QPoint corner) {
         const QPointF candidate = QPointF(corner) + inSurface;
         if (rank(candidate) <= rank(best))
@@ -192,8 +200,9 @@ QPointF DragTracker::agreeingWith(QPointF motion, QPointF inSurface) const
     };
     for (const Placement &placement : pending)
         consider(placement.corner);
-    consider(confirmed);
-    return best;
+    if (atPress)
+        consider(confirmed);
+    return {best, !rank(best).first};
 }
 
 DragTracker::Follow DragTracker::follow() const

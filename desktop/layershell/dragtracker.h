@@ -110,7 +110,12 @@ public:
 private:
     void begin(Input by, QPointF layoutAt);
     QPointF againstConfirmed(QPointF inSurface) const { return QPointF(confirmed) + inSurface; }
-    QPointF agreeingWith(QPointF motion, QPointF inSurface) const;
+    struct Choice
+    {
+        QPointF point;
+        bool possible; // the motion agrees with it
+    };
+    Choice agreeingWith(QPointF from, QPointF motion, QPointF inSurface, bool atPress) const;
 
     Clock now;
     qint64 lastPlaced = 0; // when a placement was last made, or the drag began
