@@ -23,7 +23,7 @@ from harness.above import burst, panel_at, panel_stays_above
 from harness.checks import check, exit_status, finish, wait_for
 from harness.children import Children
 from harness.drags import drag
-from harness.screen import wait_for_pixel
+from harness.screen import looked, wait_for_pixel
 from harness.wire import BUTTON_LEFT
 from harness.x11 import find_window, geometry
 
@@ -152,6 +152,7 @@ def screenshot():
         call("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot", "org.gnome.Shell.Screenshot",
              "Screenshot", GLib.Variant("(bbs)", (False, False, file.name)), "(bs)")
         picture = GdkPixbuf.Pixbuf.new_from_file(file.name)
+        looked("png", file.read())
     data, stride, channels = picture.get_pixels(), picture.get_rowstride(), picture.get_n_channels()
 
     def at(x, y):

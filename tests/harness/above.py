@@ -60,7 +60,7 @@ def panel_at(screenshot, corner, beneath):
                 and near(shot(column, y + d - 1), beneath)), None)
     if left is None or top is None:
         print("       the panel's corner is not within a pixel of %s: left edge %s, top edge %s"
-              % (corner, left_edge(shot, x, row, panel), top), flush=True)
+              % (corner, edge(shot, x, row, panel, 1, 0), edge(shot, column, y, panel, 0, 1)), flush=True)
     return left is not None and top is not None
 
 
@@ -92,11 +92,12 @@ def ring_at(screenshot, corner, beneath):
     return False
 
 
-def left_edge(shot, x, y, colour, reach=400):
-    """Where a panel's left edge nearest x lies on row y, or None."""
+def edge(shot, x, y, colour, dx, dy, reach=400):
+    """Where a panel's left (dx = 1) or top (dy = 1) edge nearest (x, y)
+    lies along its row or column, or None."""
     for d in sorted(range(-reach, reach), key=abs):
-        if near(shot(x + d, y), colour) and not near(shot(x + d - 1, y), colour):
-            return x + d
+        if near(shot(x + d * dx, y + d * dy), colour) and not near(shot(x + (d - 1) * dx, y + (d - 1) * dy), colour):
+            return (x + d * dx) if dx else (y + d * dy)
     return None
 
 

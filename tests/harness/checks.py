@@ -1,12 +1,18 @@
 """Checks that are counted and printed as Qt Test prints them, waiting for a
 condition, and the one closing line 'N passed, N failed'."""
 
+import os
 import subprocess
 import sys
 import time
 
+from harness import screen
+
 _passes = 0
 _failures = []
+# Where a failing check leaves the screenshots it saw: the session's folder
+# for evidence (harness/session.sh).
+EVIDENCE = os.environ.get("HARNESS_EVIDENCE", "evidence")
 
 
 def check(condition, what):
@@ -18,7 +24,24 @@ def check(condition, what):
     else:
         _failures.append(what)
         print("FAIL!  :", what, flush=True)
+        _keep_evidence()
+    screen.looked_at.clear()
     return condition
+
+
+def _keep_evidence():
+    """The screenshots the failing check looked at, kept as PNG files; for
+    the first few failures of a test, which tell the most."""
+    if len(_failures) > 3:
+        return
+    os.makedirs(EVIDENCE, exist_ok=True)
+    stamp = time.strftime("%Y%m%d-%H%M%S")
+    for index, (kind, data) in enumerate(screen.looked_at):
+        name = os.path.join(EVIDENCE, "%s-%s-%d-%d-%d.png" % (
+            os.path.basename(sys.argv[0]).rsplit(".", 1)[0], stamp, os.getpid(), len(_failures), index))
+        with open(name, "wb") as file:
+            file.write(screen.png(kind, data))
+        print("       the screen then: %s" % name, flush=True)
 
 
 def wait_for(predicate, seconds=10, pause=lambda: time.sleep(0.05)):

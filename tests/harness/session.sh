@@ -26,15 +26,15 @@ harness_log() { echo "harness: $*" >&2; }
 
 # Where a test that gives up leaves its screenshots: beside ctest's logs
 # (ctest runs a test in its build folder), kept after the test.
-harness_evidence_dir=${HARNESS_EVIDENCE:-$PWD/evidence}
+export HARNESS_EVIDENCE=${HARNESS_EVIDENCE:-$PWD/evidence}
 
 # Says what the display shows at a failure: which window has the keyboard,
-# which windows are shown, and a screenshot kept in $harness_evidence_dir,
+# which windows are shown, and a screenshot kept in $HARNESS_EVIDENCE,
 # so that a failure on CI can be read without running it again.
 harness_evidence() {
     local file focus
-    mkdir -p "$harness_evidence_dir"
-    file=$harness_evidence_dir/$(basename "$0" .sh)-$(date +%Y%m%d-%H%M%S)-$$.png
+    mkdir -p "$HARNESS_EVIDENCE"
+    file=$HARNESS_EVIDENCE/$(basename "$0" .sh)-$(date +%Y%m%d-%H%M%S)-$$.png
     if [ -n "${DISPLAY:-}" ]; then
         focus=$(timeout 10 xdotool getwindowfocus 2>/dev/null) || focus=""
         harness_log "$1; the keyboard is with window ${focus:-none}" \

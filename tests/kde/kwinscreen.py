@@ -11,7 +11,7 @@ import time
 import gi
 
 from harness.checks import wait_for
-from harness.screen import from_ppm
+from harness.screen import from_ppm, looked
 
 gi.require_version("Gio", "2.0")
 from gi.repository import Gio, GLib  # noqa: E402
@@ -126,6 +126,7 @@ def capture():
         raise RuntimeError("KWin wrote no whole screenshot within 30 s")
     os.close(read)
     stride = info["stride"]
+    looked("bgrx", (info["width"], info["height"], stride, data))
 
     def at(x, y):
         b, g, r = data[y * stride + x * 4:y * stride + x * 4 + 3]  # premultiplied ARGB32, opaque here

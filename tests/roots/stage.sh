@@ -82,6 +82,17 @@ git -C "$source_dir" ls-files -z | (cd "$source_dir" && xargs -0 cp --parents -t
 git -C "$source_dir" rev-parse HEAD >/dev/null 2>&1 && cp -a "$source_dir/.git" "$work/root/build/src/"
 
 log "running the tests in Debian $(cat "$root/etc/debian_version")"
+# The screenshots of desktop tests that failed outlive the throw-away root,
+# beside the build's own.
+keep_evidence() {
+    local found
+    for found in "$work"/root/build/src/build*/evidence "$work"/root/build/src/build*/tests/evidence; do
+        [ -d "$found" ] || continue
+        mkdir -p "$source_dir/build/tests/evidence/$suite"
+        cp -r "$found/." "$source_dir/build/tests/evidence/$suite/"
+        log "the failing tests' screenshots: $source_dir/build/tests/evidence/$suite"
+    done
+}
 chroot "$work/root" env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
     HOME=/root LANG=C.UTF-8 TERM=dumb ${CI:+CI=$CI} \
-    bash /build/src/scripts/test.sh
+    bash /build/src/scripts/test.sh || { keep_evidence; exit 1; }
