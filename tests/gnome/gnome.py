@@ -152,7 +152,8 @@ def screenshot():
         call("org.gnome.Shell.Screenshot", "/org/gnome/Shell/Screenshot", "org.gnome.Shell.Screenshot",
              "Screenshot", GLib.Variant("(bbs)", (False, False, file.name)), "(bs)")
         picture = GdkPixbuf.Pixbuf.new_from_file(file.name)
-        looked("png", file.read())
+        with open(file.name, "rb") as written:  # GNOME writes a file of its own there
+            looked("png", written.read())
     data, stride, channels = picture.get_pixels(), picture.get_rowstride(), picture.get_n_channels()
 
     def at(x, y):
