@@ -233,6 +233,11 @@ with Children() as children:
             children.start(["/usr/libexec/gsd-xsettings"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             check(wait_for(lambda: "192" in subprocess.run(["xrdb", "-query"], capture_output=True, timeout=30,
                                                              text=True).stdout, 30), "gsd-xsettings starts")
+        # Mutter draws a new window a while after the X server has it: a
+        # drag before that would grab the desktop.
+        beneath = screenshot()(WIDTH - 40, HEIGHT // 2)
+        check(wait_for_pixel(screenshot, *p.on_screen(found[:2], p.EDGE), p.panel_over(beneath), 30)
+              and panel_at(screenshot, found[:2], beneath), "it is drawn where the X server has it")
         # The other window's point clear of the panel, and the drag, keep
         # away from the top bar and the notifications under it.
         if mode == "pointers":
