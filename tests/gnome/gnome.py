@@ -219,9 +219,12 @@ pointer.key(KEY_ESCAPE)
 check(wait_for(lambda: not overview_active(), 10), "Escape leaves the overview")
 if mode == "pointers":
     devices = [AbsoluteInput("absolute"), AbsoluteInput("touch")]
-    # Mutter makes its touchscreen at the first touch; a real one is there
-    # before the program starts.
+    # Mutter makes its touchscreen at the first touch and its absolute
+    # pointer at the first position; real ones are there before the
+    # program starts. A pointer that Qt learned of only after its first
+    # position had the press that came next land off it (seen under load).
     devices[1].click(WIDTH - 40, HEIGHT - 40)
+    devices[0].move_to(WIDTH - 40, HEIGHT - 40)
 with Children() as children:
     process = children.start([program], env={k: v for k, v in os.environ.items() if k != "QT_QPA_PLATFORM"})
     found = panel_geometry()
