@@ -23,7 +23,8 @@
 // - while one is under way, a pointer that gives motion of its own (a
 //   mouse) is followed by that motion, and positions alone (a tablet, a
 //   remote desktop, a finger, a pen through Qt) are taken against the last
-//   confirmed placement;
+//   confirmed placement; between drags too, where the pointer is told to be
+//   is where the next drag starts;
 // - motion that comes in a frame without a position moves nothing: the
 //   compositor sends a position whenever the pointer moves, so the pointer
 //   was held (an edge barrier, the layout's outer edge) while the device
