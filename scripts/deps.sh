@@ -28,10 +28,13 @@ test)
                sway grim wtype gir1.2-gtk-3.0 kwin-wayland "$kscreen"
                build-essential dpkg-dev debhelper lintian mmdebstrap imagemagick git
                libxcb1-dev libxcb-damage0-dev libxcb-res0-dev mount)
-    # Windows under Wine (with the C library's locale sources, for Wine's
-    # Chinese), and the benchmarks' Shaped Clock, on Debian 12.
-    [ "$release" = bookworm ] && packages+=(g++-mingw-w64-x86-64-posix wine wine64 nsis zip icoutils locales
-                                            qtbase5-examples)
+    # The benchmarks' Shaped Clock, on Debian 12.
+    [ "$release" = bookworm ] && packages+=(qtbase5-examples)
+    # Windows on Debian 13: Qt 6 for MinGW-w64 built against the release's own
+    # Qt tools, tested under Wine (with the C library's locale sources, for
+    # Wine's Chinese).
+    [ "$release" = trixie ] && packages+=(g++-mingw-w64-x86-64-posix qt6-base-dev-tools ninja-build xz-utils
+                                          wine wine64 nsis zip icoutils locales)
     ;;
 package)
     packages+=(build-essential dpkg-dev debhelper) ;;

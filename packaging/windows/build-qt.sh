@@ -1,15 +1,18 @@
 #!/usr/bin/env bash
-# Builds Qt 5 for 64-bit Windows (MinGW-w64, shared DLLs) from Debian's own
-# qtbase source package, once per machine, and prints its install prefix.
+# Builds Qt 6 for 64-bit Windows (MinGW-w64, shared DLLs) from Debian's own
+# qt6-base source package, once per machine, and prints its install prefix.
+# Runs on Debian 13, whose MinGW-w64 (GCC 14) and Qt 6.8 LTS host tools it
+# builds with (packaging/windows/build.sh brings Debian 12 there).
 #
 #   build-qt.sh            build if needed, then print the prefix
 #   build-qt.sh --deps     only install what the build needs, so that the
 #                          build itself then runs beside other apt-get runs
 #
-# The source is the version of qtbase that Debian's archive serves now, the
-# one qtbase5-dev installs beside it (QT_SOURCE_VERSION to ask for another):
-# the archive keeps only its newest, so a pinned version would stop building
-# on every new machine at Debian's next update.
+# The source is the version of qt6-base that Debian's archive serves now, the
+# one qt6-base-dev installs beside it (QT_SOURCE_VERSION to ask for another),
+# security updates included: the archive keeps only its newest, so a pinned
+# version would stop building on every new machine at Debian's next update.
+# The host tools (moc, rcc, uic) are the release's own, of the same version.
 # The result is cached outside the work tree, under $WATER_COUNTER_CACHE
 # (default /var/cache/water-counter), in a folder named by a hash of
 # everything that changes the build: the source version, the configure line,
@@ -20,43 +23,47 @@ here=$(cd "$(dirname "$0")" && pwd)
 deps_only=false
 [ "${1:-}" = --deps ] && deps_only=true
 
-source_package=qtbase-opensource-src
+source_package=qt6-base
 triplet=x86_64-w64-mingw32
 patches=("$here"/qt-*.patch)
 
 # Only what the program, its tests and its platform plugin need: Core, Gui,
-# Widgets, Test, the Windows platform plugin and the ICO image plugin. No
-# OpenGL (the panel paints with the raster engine), no network, SQL, XML or
-# printing. Debian's tarball drops src/3rdparty/wintab, hence no tablet events.
-# Widgets and documents nothing here shows are left out, so that a first build
-# takes less time. Item views, message and input boxes, text edit, the main
-# window's toolbars and graphics view stay: the Vista style and style sheets
-# use them whatever is configured, and the opacity effect is a graphics
-# effect.
+# Widgets, Test, the Windows platform plugin, the ICO image plugin and the
+# native style. No OpenGL (the panel paints with the raster engine), no
+# network, SQL, XML or printing. Text through DirectWrite (Qt's default on
+# Windows) and GDI, not FreeType. Debian's tarball drops src/3rdparty/wintab,
+# hence no tablet events. Direct2D stays, as QtGui's DirectWrite code uses
+# it; only its unused platform plugin goes. Widgets and documents nothing here
+# shows are left out, so that a first build takes less time. Item views,
+# message and input boxes, text edit, the main window's toolbars and graphics
+# view stay: the native style and style sheets use them whatever is
+# configured, and the opacity effect is a graphics effect. The command link
+# button stays for the Windows 11 style.
 configure_args=(
-    -xplatform win32-g++ -device-option CROSS_COMPILE=$triplet-
-    -opensource -confirm-license -release -shared
-    -nomake examples -nomake tests
-    -no-opengl -no-dbus -no-icu -no-direct2d
+    -xplatform win32-g++ -qt-host-path /usr
+    -release -shared -nomake examples -nomake tests
+    -no-opengl -no-dbus -no-icu -no-feature-direct2d1_1 -no-feature-freetype -no-feature-fontconfig
     -no-feature-network -no-feature-sql -no-feature-xml -no-feature-concurrent
-    -no-feature-printer -no-feature-tabletevent
+    -no-feature-printsupport -no-feature-tabletevent -no-feature-vulkan
     -no-feature-mdiarea -no-feature-calendarwidget
     -no-feature-filedialog -no-feature-fontdialog -no-feature-colordialog
     -no-feature-progressdialog -no-feature-errormessage -no-feature-wizard
     -no-feature-undocommand -no-feature-splashscreen -no-feature-lcdnumber
-    -no-feature-dial -no-feature-keysequenceedit -no-feature-commandlinkbutton
+    -no-feature-dial -no-feature-keysequenceedit
     -no-feature-fontcombobox -no-feature-columnview -no-feature-datawidgetmapper
     -no-feature-pdf -no-feature-textmarkdownreader -no-feature-textmarkdownwriter
     -no-feature-movie -no-feature-systemtrayicon -no-feature-sessionmanager
-    -no-feature-big_codecs -no-feature-statemachine
-    -qt-zlib -qt-libpng -no-libjpeg -no-gif -qt-pcre -qt-freetype -qt-harfbuzz
+    -qt-zlib -qt-libpng -no-libjpeg -no-gif -qt-pcre -qt-harfbuzz
 )
+# Debian's multiarch layout: where the host Qt's CMake packages are.
+cmake_args=(-DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake)
+toolchain=$(realpath "$here/../../cmake/mingw-w64-x86_64.cmake")
 
 log() { echo "build-qt: $*" >&2; }
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
-need=(g++-mingw-w64-x86-64-posix dpkg-dev xz-utils perl python3 make)
+need=(g++-mingw-w64-x86-64-posix qt6-base-dev qt6-base-dev-tools cmake ninja-build dpkg-dev xz-utils perl python3)
 missing=()
 for package in "${need[@]}"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed' || missing+=("$package")
@@ -67,7 +74,7 @@ if [ ${#missing[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" >&2
 fi
 
-candidate() { apt-cache policy qtbase5-dev 2>/dev/null | sed -n 's/^ *Candidate: *//p'; }
+candidate() { apt-cache policy qt6-base-dev 2>/dev/null | sed -n 's/^ *Candidate: *//p'; }
 source_version=${QT_SOURCE_VERSION:-}
 if [ -z "$source_version" ]; then
     source_version=$(candidate)
@@ -76,7 +83,7 @@ if [ -z "$source_version" ]; then
         source_version=$(candidate)
     fi
     if [ -z "$source_version" ] || [ "$source_version" = "(none)" ]; then
-        log "error: this machine's package lists offer no qtbase5-dev, so which qtbase to build is unknown"
+        log "error: this machine's package lists offer no qt6-base-dev, so which qtbase to build is unknown"
         exit 1
     fi
 fi
@@ -87,7 +94,8 @@ $deps_only && exit 0
 compiler_version=$($triplet-g++-posix --version | head -n 1)
 key=$( {
     echo "$source_package $source_version"
-    printf '%s\n' "${configure_args[@]}"
+    printf '%s\n' "${configure_args[@]}" "${cmake_args[@]}"
+    cat "$toolchain"
     cat "${patches[@]}"
     echo "$compiler_version"
 } | sha256sum | cut -c1-16)
@@ -124,7 +132,7 @@ served=$(apt-cache "${apt_src[@]}" showsrc "$source_package" 2>/dev/null | sed -
 if ! grep -qxF -- "$source_version" <<<"$served"; then
     log "error: Debian's archive does not serve $source_package $source_version;"
     log "it serves: $(echo $served)"
-    log "(apt-get update brings this machine's qtbase5-dev to the archive's version; QT_SOURCE_VERSION picks one)"
+    log "(apt-get update brings this machine's qt6-base-dev to the archive's version; QT_SOURCE_VERSION picks one)"
     exit 1
 fi
 (cd "$work" && apt-get "${apt_src[@]}" source --download-only -qq \
@@ -139,10 +147,10 @@ log "configuring and building (this takes a while on a first run)"
 mkdir -p "$work/build"
 (
     cd "$work/build"
-    "$work/src/configure" -prefix "$prefix" "${configure_args[@]}" >"$work/configure.log" 2>&1 \
-        || { tail -n 50 "$work/configure.log" >&2; exit 1; }
-    make -j"$(nproc)" >"$work/make.log" 2>&1 || { tail -n 80 "$work/make.log" >&2; exit 1; }
-    make install >"$work/install.log" 2>&1 || { tail -n 30 "$work/install.log" >&2; exit 1; }
+    "$work/src/configure" -prefix "$prefix" "${configure_args[@]}" -- -DCMAKE_TOOLCHAIN_FILE="$toolchain" "${cmake_args[@]}" \
+        >"$work/configure.log" 2>&1 || { tail -n 50 "$work/configure.log" >&2; exit 1; }
+    cmake --build . --parallel "$(nproc)" >"$work/make.log" 2>&1 || { tail -n 80 "$work/make.log" >&2; exit 1; }
+    cmake --install . >"$work/install.log" 2>&1 || { tail -n 30 "$work/install.log" >&2; exit 1; }
 )
 touch "$prefix/.complete"
 log "built Qt for Windows from $source_package $source_version: $prefix"

@@ -5,6 +5,9 @@
 #   water-counter-VERSION-setup.exe       the NSIS installer
 #   water-counter-VERSION-windows-x64.zip the same folder, to run from anywhere
 # Qt for Windows is built first if this machine has none yet (build-qt.sh).
+# It builds on Debian 13, with its MinGW-w64 and Qt 6.8 LTS; elsewhere in a
+# Debian 13 root (tests/roots/stage.sh, made once per machine), into this
+# work tree all the same.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -13,6 +16,13 @@ shift || true
 
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
+if [ "$(. /etc/os-release && echo "${VERSION_CODENAME:-}")" != trixie ]; then
+    dpkg-query -W -f='${Status}' mmdebstrap 2>/dev/null | grep -q 'ok installed' || {
+        $sudo apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq mmdebstrap
+    }
+    exec $sudo bash tests/roots/stage.sh --in trixie . bash packaging/windows/build.sh "$build" "$@"
+fi
 missing=()
 for package in cmake make nsis zip coreutils; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'ok installed' || missing+=("$package")
@@ -23,8 +33,12 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 qt=$(bash packaging/windows/build-qt.sh)
+# Qt's own tools (moc, rcc) are the release's, of the same version. Debian's
+# Qt source loads no plugin's CMake package unless asked: the folder needs
+# the platform's and the style's.
 cmake -S . -B "$build" -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/mingw-w64-x86_64.cmake" \
-    -DCMAKE_PREFIX_PATH="$qt" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+    -DCMAKE_PREFIX_PATH="$qt" -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DQT_SKIP_AUTO_PLUGIN_INCLUSION=OFF -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
 
 version=$(sed -n 's/^project(water-counter VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
@@ -42,12 +56,12 @@ qt_version=$(basename "$qt" | sed 's/^qt-\(.*\)-mingw64-.*$/\1/')
 cat >"$stage/licenses/README.txt" <<TEXT
 Water Cup Counter $version for Windows
 
-Qt5Core.dll, Qt5Gui.dll, Qt5Widgets.dll and the plugins in imageformats,
-platforms and styles are Qt 5.15, used under the GNU Lesser General Public
+Qt6Core.dll, Qt6Gui.dll, Qt6Widgets.dll and the plugins in imageformats,
+platforms and styles are Qt 6.8, used under the GNU Lesser General Public
 License version 3 (LGPL-3.txt, which builds on GPL-3.txt). They are built
-from Debian's source package qtbase-opensource-src $qt_version, with
-the patch qt-bitmap-font-metrics.patch of this program's source; you may
-replace them with your own build of Qt 5.15.
+from Debian's source package qt6-base $qt_version, with the patch
+qt-bitmap-font-metrics.patch of this program's source; you may replace them
+with your own build of Qt 6.8.
 
 libstdc++-6.dll and libgcc_s_seh-1.dll are GCC's runtime libraries (GPL 3
 with the GCC Runtime Library Exception); libwinpthread-1.dll is MinGW-w64's

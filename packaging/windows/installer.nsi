@@ -44,6 +44,7 @@ RequestExecutionLevel user
 !include LogicLib.nsh
 !include FileFunc.nsh
 !include nsDialogs.nsh
+!include WinVer.nsh
 
 !include "${FILES}"
 
@@ -70,6 +71,7 @@ Var ModePage.AllUsers
 !define ENDED_A_PANEL 16
 !define EXIT_FILES_IN_USE 3
 !define EXIT_NEEDS_ADMIN 4
+!define EXIT_OLD_WINDOWS 5
 ; IDI_SHIELD
 !define SHIELD_ICON 32518
 
@@ -163,6 +165,14 @@ Function .onInit
         !insertmacro CHOOSE_LANGUAGE
     ${Else}
         StrCpy $LANGUAGE $0
+    ${EndIf}
+    ; Qt 6 runs on Windows 10 1809 (build 17763) and later: on an older
+    ; Windows the program would not start, so nothing is installed.
+    ${IfNot} ${AtLeastWin10}
+    ${OrIfNot} ${AtLeastBuild} 17763
+        MessageBox MB_OK|MB_ICONSTOP "$(OLD_WINDOWS)" /SD IDOK
+        SetErrorLevel ${EXIT_OLD_WINDOWS}
+        Quit
     ${EndIf}
     Call Token
     StrCpy $R8 $R9

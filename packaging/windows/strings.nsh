@@ -11,6 +11,8 @@ LangString RUNNING_INSTALL ${LANG_ENGLISH} "$(NAME) is running from this folder.
 LangString RUNNING_INSTALL ${LANG_SIMPCHINESE} "$(NAME)正在从此文件夹运行。安装程序会先关闭它，替换文件后再重新启动它。今天的杯数不会保存，将从 0 重新开始。"
 LangString RUNNING_UNINSTALL ${LANG_ENGLISH} "$(NAME) is running. The uninstaller closes it first, and today's count is lost."
 LangString RUNNING_UNINSTALL ${LANG_SIMPCHINESE} "$(NAME)正在运行。卸载程序会先关闭它，今天的杯数将丢失。"
+LangString OLD_WINDOWS ${LANG_ENGLISH} "$(NAME) needs Windows 10 version 1809 or later. Nothing was installed."
+LangString OLD_WINDOWS ${LANG_SIMPCHINESE} "$(NAME)需要 Windows 10 版本 1809 或更高版本。未安装任何内容。"
 LangString BAD_OPTION ${LANG_ENGLISH} "Unknown value in the command line: $0 (use yes or no)."
 LangString BAD_OPTION ${LANG_SIMPCHINESE} "命令行中的值无效：$0（请用 yes 或 no）。"
 LangString FILES_IN_USE ${LANG_ENGLISH} "Files of $(NAME) in $INSTDIR are in use by another program, perhaps by $(NAME) started by another user. Close it and run Setup again. Nothing was changed."

@@ -5,22 +5,27 @@
 # root of the same release.
 #   stage.sh SUITE SOURCE_DIR            make the root if needed, then run the tests
 #   stage.sh --prepare SUITE SOURCE_DIR  only make the root (the test command
-#                                        does that while it builds Qt for Windows)
+#                                        does that while the Linux stages run)
+#   stage.sh --in SUITE SOURCE_DIR CMD…  run CMD in the root, in SOURCE_DIR
+#                                        itself (its files, and what CMD
+#                                        writes there, are the work tree's)
 # SUITE is trixie (Debian 13) or forky (Debian testing). The root, with every
 # package the tests install, is made once with mmdebstrap and kept outside the
 # work tree, under $WATER_COUNTER_CACHE (default /var/cache/water-counter), in
 # a folder named by a hash of what decides its contents: the suite, the list
 # of packages and the steps. Each run works on a throw-away overlay of it, so
-# the cached root stays as it was made.
+# the cached root stays as it was made; the cache itself is the root's too,
+# where the Windows build keeps its Qt.
 # Needs root and Debian's archive.
 set -euo pipefail
-prepare_only=false
-if [ "${1:-}" = --prepare ]; then
-    prepare_only=true
-    shift
-fi
+mode=test
+case "${1:-}" in
+--prepare) mode=prepare; shift ;;
+--in) mode=in; shift ;;
+esac
 suite=$1
 source_dir=$(realpath "$2")
+shift 2
 
 log() { echo "$suite: $*" >&2; }
 
@@ -30,15 +35,18 @@ recipe=(--variant=apt --include=ca-certificates,sudo
         --customize-hook='chroot "$1" bash /tmp/deps.sh test'
         --customize-hook='chroot "$1" apt-get clean')
 suites=("$suite" "$suite-updates")
+# A stable release's security updates, which its Qt for Windows is built from.
+security_suites=("$suite-security")
 case "$suite" in
 forky)
     # Testing has no updates suite, and the archive's copy of its Release is
     # past its Valid-Until date: accepted in this root alone.
     suites=("$suite")
+    security_suites=()
     recipe+=(--aptopt='Acquire::Check-Valid-Until "false"') ;;
 esac
 key=$( {
-    echo "${suites[*]}"
+    echo "${suites[*]} ${security_suites[*]}"
     printf '%s\n' "${recipe[@]}" | sed "s|$source_dir||"
     cat "$source_dir/scripts/deps.sh"
 } | sha256sum | cut -c1-16)
@@ -49,14 +57,18 @@ if [ ! -f "$root/.complete" ]; then
     rm -rf "$root"
     mkdir -p "$cache"
     # The archive this machine installs from, for the other suite.
-    uri=$(apt-get indextargets --format '$(REPO_URI)' 'Created-By: Packages' 2>/dev/null \
-        | grep -v security | head -n 1)
+    uris=$(apt-get indextargets --format '$(REPO_URI)' 'Created-By: Packages' 2>/dev/null)
+    uri=$(grep -v security <<<"$uris" | head -n 1)
+    security_uri=$(grep security <<<"$uris" | head -n 1 || true)
     sources=()
     for name in "${suites[@]}"; do sources+=("deb ${uri%/} $name main"); done
+    if [ -n "$security_uri" ]; then
+        for name in "${security_suites[@]}"; do sources+=("deb ${security_uri%/} $name main"); done
+    fi
     mmdebstrap --quiet --mode=root "${recipe[@]}" "$suite" "$root" "${sources[@]}" >&2
     touch "$root/.complete"
 fi
-$prepare_only && exit 0
+[ "$mode" = prepare ] && exit 0
 
 # A throw-away overlay over the cached root.
 work=$(mktemp -d "/var/tmp/water-counter-$suite.XXXXXX")
@@ -75,6 +87,19 @@ for fs in proc sys dev dev/pts dev/shm; do
     mounts+=("$work/root/$fs")
 done
 cp /etc/resolv.conf "$work/root/etc/resolv.conf" 2>/dev/null || true
+mkdir -p "$work/root/var/cache/water-counter"
+mount --bind "$cache" "$work/root/var/cache/water-counter"
+mounts+=("$work/root/var/cache/water-counter")
+in_root=(chroot "$work/root" env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
+         HOME=/root LANG=C.UTF-8 TERM=dumb ${CI:+CI=$CI})
+
+if [ "$mode" = in ]; then
+    mkdir -p "$work/root$source_dir"
+    mount --bind "$source_dir" "$work/root$source_dir"
+    mounts+=("$work/root$source_dir")
+    "${in_root[@]}" bash -c 'cd "$1" && shift && exec "$@"' in-root "$source_dir" "$@"
+    exit
+fi
 
 # The tracked files only, as a fresh clone has them.
 mkdir -p "$work/root/build/src"
@@ -93,6 +118,4 @@ keep_evidence() {
         log "the failing tests' screenshots: $source_dir/build/tests/evidence/$suite"
     done
 }
-chroot "$work/root" env -i PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
-    HOME=/root LANG=C.UTF-8 TERM=dumb ${CI:+CI=$CI} \
-    bash /build/src/scripts/test.sh || { keep_evidence; exit 1; }
+"${in_root[@]}" bash /build/src/scripts/test.sh || { keep_evidence; exit 1; }
