@@ -1,5 +1,7 @@
 #include "fontchoice.h"
 
+#include <QHash>
+
 #ifdef HAVE_FONTCONFIG
 #include <fontconfig/fontconfig.h>
 
@@ -311,11 +313,35 @@ bool FontChoice::keepOnlyChosen()
 #endif
 }
 
+namespace {
+
+// Qt 6's DirectWrite font database knows a family by its English name and by
+// its name in the user's own language only: on a Windows in another language
+// "黑体" alone finds nothing, though SimHei is installed.
+QFont withEnglishName(const QFont &requested)
+{
+#if defined(Q_OS_WIN) && QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
+    static const QHash<QString, QString> english {
+            {QStringLiteral("黑体"), QStringLiteral("SimHei")},
+            {QStringLiteral("微软雅黑"), QStringLiteral("Microsoft YaHei")}};
+    const QString name = english.value(requested.family());
+    if (name.isEmpty())
+        return requested;
+    QFont font = requested;
+    font.setFamilies({requested.family(), name});
+    return font;
+#else
+    return requested;
+#endif
+}
+
+} // namespace
+
 QFont FontChoice::forText(const QFont &requested, const QString &text)
 {
     const QStringList families = standIns(requested, text);
     if (families.isEmpty())
-        return requested;
+        return withEnglishName(requested);
     QFont font = requested;
     font.setFamily(families.first());
     font.setFamilies(families);

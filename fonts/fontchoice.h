@@ -28,6 +28,7 @@ public:
     // draws it as it always has); otherwise the requested size and style in
     // the families that fontconfig puts in its place: the one Qt would take
     // for the text's metrics first, then the one holding its other glyphs.
+    // On Windows a Chinese family's English name follows it.
     QFont forText(const QFont &requested, const QString &text);
 
     // Only those families, or none where the request is left as it is.

@@ -32,9 +32,9 @@ test)
     [ "$release" = bookworm ] && packages+=(qtbase5-examples)
     # Windows on Debian 13: Qt 6 for MinGW-w64 built against the release's own
     # Qt tools, tested under Wine (with the C library's locale sources, for
-    # Wine's Chinese).
+    # Wine's Chinese, and fontTools for the Windows fonts' stand-ins).
     [ "$release" = trixie ] && packages+=(g++-mingw-w64-x86-64-posix qt6-base-dev-tools ninja-build xz-utils
-                                          wine wine64 nsis zip icoutils locales)
+                                          wine wine64 nsis zip icoutils locales python3-fonttools)
     ;;
 package)
     packages+=(build-essential dpkg-dev debhelper) ;;

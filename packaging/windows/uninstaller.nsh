@@ -10,9 +10,12 @@ Function un.onInit
         Call un.Token
         ${If} $R9 = 3
             ; An administrator's filtered token: this uninstaller again,
-            ; elevated, with the same command line (its _?= included);
-            ; this one waits and passes on its exit code.
+            ; elevated, with the same command line; this one waits and
+            ; passes on its exit code. NSIS takes _?= off the command line:
+            ; without it again, the elevated one would take its own
+            ; temporary folder for the install's.
             ${un.GetParameters} $1
+            StrCpy $1 "$1 _?=$INSTDIR"
             !insertmacro RUN_ELEVATED
             ${If} $6 != ""
                 SetErrorLevel $6

@@ -147,10 +147,10 @@ check "it is still the only shortcut" equals "$(shortcuts)" 1
 check "the sign-in entry stays" equals "$(reg_value "$run_key" "Water Cup Counter")" "\"$exe\""
 
 # The same version again repairs what was lost.
-rm "$folder/Qt5Gui.dll" "$menu/Water Cup Counter.lnk"
+rm "$folder/Qt6Gui.dll" "$menu/Water Cup Counter.lnk"
 in_language en_US.UTF-8 wine "$newer" /S /StartNow=no
 check "installing the same version again exits 0" test $? -eq 0
-check "it puts back a missing file" test -f "$folder/Qt5Gui.dll"
+check "it puts back a missing file" test -f "$folder/Qt6Gui.dll"
 check "it puts back the shortcut" shortcut_starts "$menu/Water Cup Counter.lnk"
 check "one shortcut after the repair" equals "$(shortcuts)" 1
 
@@ -223,7 +223,7 @@ release() {
 # Every file of the old version is still in the folder, byte for byte.
 old_files() { diff -r -x uninstall.exe "$build/water-counter-$version" "$1" >/dev/null; }
 in_language en_US.UTF-8 wine "$setup" /S /StartNow=no /StartAtSignIn=no
-for held in Qt5Core.dll water-counter.exe; do
+for held in Qt6Core.dll water-counter.exe; do
     check "a program holds $held" holding "$app\\$held"
     in_language en_US.UTF-8 wine "$newer" /S /StartNow=no
     check "with $held held, an upgrade exits 3" test $? -eq 3
@@ -232,9 +232,9 @@ for held in Qt5Core.dll water-counter.exe; do
 done
 # Uninstalled in that state: the rest goes now, the held file at the next
 # restart.
-holding "$app\\Qt5Core.dll"
+holding "$app\\Qt6Core.dll"
 in_language en_US.UTF-8 wine "$app\\uninstall.exe" /S
-only_held_left() { equals "$(find "$folder" -type f | sed 's|.*/||')" Qt5Core.dll; }
+only_held_left() { equals "$(find "$folder" -type f | sed 's|.*/||')" Qt6Core.dll; }
 check "an uninstall with a file held removes every other file" within 60 only_held_left
 release
 wineserver -k

@@ -12,60 +12,68 @@
 #include <uiautomationclient.h>
 #include <stdio.h>
 #include <stdlib.h>
+#include <string.h>
 #include <wchar.h>
 
-static void print_element(IUIAutomationElement *element)
+static void print_element(IUIAutomationElement *element, FILE *out)
 {
     BSTR name = NULL;
     CONTROLTYPEID type = 0;
     RECT box = {0, 0, 0, 0};
     char utf8[1024];
-    const char *kind = "other";
+    char kind[32] = "other";
 
     IUIAutomationElement_get_CurrentName(element, &name);
     IUIAutomationElement_get_CurrentControlType(element, &type);
     IUIAutomationElement_get_CurrentBoundingRectangle(element, &box);
     if (type == UIA_WindowControlTypeId)
-        kind = "window";
+        strcpy(kind, "window");
     else if (type == UIA_ButtonControlTypeId)
-        kind = "button";
+        strcpy(kind, "button");
+    else
+        sprintf(kind, "type-%d", (int)type);
     utf8[0] = 0;
     if (name)
         WideCharToMultiByte(CP_UTF8, 0, name, -1, utf8, sizeof utf8, NULL, NULL);
-    printf("%s %s %ld %ld %ld %ld\n", kind, utf8, box.left, box.top, box.right, box.bottom);
+    fprintf(out, "%s %s %ld %ld %ld %ld\n", kind, utf8, box.left, box.top, box.right, box.bottom);
     SysFreeString(name);
 }
 
-static IUIAutomationElement *find_window(IUIAutomation *automation, const wchar_t *prefix)
-{
-    IUIAutomationElement *root = NULL, *found = NULL;
-    IUIAutomationCondition *all = NULL;
-    IUIAutomationElementArray *children = NULL;
-    int count = 0, i;
+/* Each shown top-level window, as UI Automation names it. */
+struct search {
+    IUIAutomation *automation;
+    const wchar_t *prefix;
+    FILE *names;
+    IUIAutomationElement *found;
+};
 
-    if (FAILED(IUIAutomation_GetRootElement(automation, &root)))
-        return NULL;
-    IUIAutomation_CreateTrueCondition(automation, &all);
-    if (SUCCEEDED(IUIAutomationElement_FindAll(root, TreeScope_Children, all, &children)) && children) {
-        IUIAutomationElementArray_get_Length(children, &count);
-        for (i = 0; i < count && !found; i++) {
-            IUIAutomationElement *child = NULL;
-            BSTR name = NULL;
-            IUIAutomationElementArray_GetElement(children, i, &child);
-            if (!child)
-                continue;
-            IUIAutomationElement_get_CurrentName(child, &name);
-            if (name && wcsncmp(name, prefix, wcslen(prefix)) == 0)
-                found = child;
-            else
-                IUIAutomationElement_Release(child);
-            SysFreeString(name);
-        }
-        IUIAutomationElementArray_Release(children);
+static BOOL CALLBACK look_at(HWND hwnd, LPARAM data)
+{
+    struct search *search = (struct search *)data;
+    IUIAutomationElement *element = NULL;
+    BSTR name = NULL;
+
+    if (!IsWindowVisible(hwnd)
+        || FAILED(IUIAutomation_ElementFromHandle(search->automation, hwnd, &element)) || !element)
+        return TRUE;
+    IUIAutomationElement_get_CurrentName(element, &name);
+    if (search->names) {
+        fprintf(search->names, "a window: ");
+        print_element(element, search->names);
     }
-    IUIAutomationCondition_Release(all);
-    IUIAutomationElement_Release(root);
-    return found;
+    if (name && wcsncmp(name, search->prefix, wcslen(search->prefix)) == 0)
+        search->found = element;
+    else
+        IUIAutomationElement_Release(element);
+    SysFreeString(name);
+    return search->found == NULL;
+}
+
+static IUIAutomationElement *find_window(IUIAutomation *automation, const wchar_t *prefix, FILE *names)
+{
+    struct search search = {automation, prefix, names, NULL};
+    EnumWindows(look_at, (LPARAM)&search);
+    return search.found;
 }
 
 int wmain(int argc, wchar_t **argv)
@@ -86,13 +94,14 @@ int wmain(int argc, wchar_t **argv)
         fprintf(stderr, "no UI Automation client\n");
         return 2;
     }
-    for (tries = 0; tries < seconds * 10 && !(window = find_window(automation, argv[1])); tries++)
+    for (tries = 0; tries < seconds * 10 && !(window = find_window(automation, argv[1], NULL)); tries++)
         Sleep(100);
     if (!window) {
-        fprintf(stderr, "no window named as asked within %d s\n", seconds);
+        fprintf(stderr, "no window named as asked within %d s; the windows:\n", seconds);
+        find_window(automation, argv[1], stderr);
         return 1;
     }
-    print_element(window);
+    print_element(window, stdout);
     IUIAutomation_CreateTrueCondition(automation, &all);
     if (SUCCEEDED(IUIAutomationElement_FindAll(window, TreeScope_Descendants, all, &elements)) && elements) {
         IUIAutomationElementArray_get_Length(elements, &count);
@@ -100,7 +109,7 @@ int wmain(int argc, wchar_t **argv)
             IUIAutomationElement *element = NULL;
             IUIAutomationElementArray_GetElement(elements, i, &element);
             if (element) {
-                print_element(element);
+                print_element(element, stdout);
                 IUIAutomationElement_Release(element);
             }
         }

@@ -40,3 +40,8 @@ no_key() { ! has_key "$1"; }
 timeout 180 wineboot --init >/dev/null 2>&1
 [ $? -ne 124 ] || abort "the Wine prefix is not made within 180 s"
 settle
+
+# The fonts of a Chinese Windows desktop that the panel asks for.
+install_windows_fonts() {
+    "$harness_dir/../windows/wine-fonts.sh" || abort "the Windows fonts are not installed"
+}

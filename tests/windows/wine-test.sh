@@ -47,12 +47,30 @@ check "the shortcut starts the installed program ($target)" \
     test "$target" = "$app\\water-counter.exe"
 program=$(winepath -u "$target" 2>/dev/null)
 
-# The desktop test on the program the shortcut starts, through Wine.
+# The desktop test on the program the shortcut starts, through Wine, with
+# the fonts a Chinese Windows has.
+install_windows_fonts
 DESKTOP_TEST_PROGRAM="wine" DESKTOP_TEST_ARGUMENTS="$program" DESKTOP_TEST_ICON_SIZE="32 x 32" \
     "$tst_desktop"
 check "the desktop test passes on the installed program" test $? -eq 0
 
+# Qt's GDI font engine, which a user may choose, with a bitmap-only colour
+# emoji font installed: it starts and draws.
+cat >"$work/gdi.sh" <<'SCRIPT'
+#!/bin/sh
+QT_QPA_PLATFORM=windows:fontengine=gdi exec wine "$@"
+SCRIPT
+chmod +x "$work/gdi.sh"
+wineserver -k
+settle
+DESKTOP_TEST_PROGRAM="$work/gdi.sh" DESKTOP_TEST_ARGUMENTS="$program" \
+    "$tst_desktop" panelAtStartAndAfterClicks closeButtonEndsWithStatusZero
+check "with GDI's font engine and Noto Color Emoji the program draws and exits 0" test $? -eq 0
+
 # Without any emoji font the program still starts and draws.
+wine reg delete 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\Fonts' \
+    /v 'Noto Color Emoji (TrueType)' /f >/dev/null 2>&1
+rm -f "$WINEPREFIX/drive_c/windows/Fonts/NotoColorEmoji.ttf"
 cat >"$work/fonts.conf" <<'CONF'
 <?xml version="1.0"?>
 <!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">
@@ -71,11 +89,13 @@ settle
 
 wine "$app\\uninstall.exe" /S
 check "silent uninstall exits 0" test $? -eq 0
-# The uninstaller goes on from a copy in the temporary folder.
-settle
-check "the program's folder is gone" test ! -e "$app_unix"
+# The uninstaller goes on from a copy in the temporary folder, which
+# wineserver may not count among the processes to wait for: what it removes
+# is awaited instead, the folder last.
+check "the program's folder is gone" within 60 test ! -e "$app_unix"
 check "the shortcut is gone" test ! -e "$shortcut"
 wine reg query "$key" /reg:64 >/dev/null 2>&1
 check "the uninstall entry is gone" test $? -ne 0
+settle
 
 finish
