@@ -21,12 +21,12 @@ Announcer::Announcer(QWidget *parent)
 void Announcer::announce(const QString &text)
 {
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
-#    ifdef Q_OS_WIN
+#ifdef Q_OS_WIN
     QAccessibleAnnouncementEvent event(this, text);
     QAccessible::updateAccessibility(&event);
-#    else
+#else
     Q_UNUSED(text)
-#    endif
+#endif
 #else
     notice->setAccessibleName(text);
     notice->hide();

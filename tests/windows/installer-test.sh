@@ -301,4 +301,16 @@ wine "$setup" /S /StartNow=maybe
 check "an unknown option value exits 2" test $? -eq 2
 check "and installs nothing" test ! -e "$user_folder"
 
+# Windows older than 10 1809, where the program would not start: nothing is
+# installed, for the user alone or for everyone.
+for windows in win7 win81; do
+    wine reg add 'HKCU\Software\Wine' /v Version /d "$windows" /f >/dev/null 2>&1
+    in_language zh_CN.UTF-8 wine "$setup" /S
+    check "on $windows a silent install exits 5" test $? -eq 5
+    in_language en_US.UTF-8 wine "$setup" /S /AllUsers
+    check "on $windows one for everyone exits 5" test $? -eq 5
+    check "and installs nothing" test ! -e "$user_folder" -a ! -e "$WINEPREFIX/drive_c/Program Files/Water Cup Counter"
+done
+wine reg delete 'HKCU\Software\Wine' /v Version /f >/dev/null 2>&1
+
 finish

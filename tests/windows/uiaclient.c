@@ -7,12 +7,14 @@
  * Exits 1 when no such window comes. Asking is also what turns on a Qt
  * program's accessibility, as a screen reader's first request does. */
 #define COBJMACROS
+/* windows.h first: the other Windows headers build on it. */
 #include <windows.h>
+
 #include <ole2.h>
-#include <uiautomationclient.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <uiautomationclient.h>
 #include <wchar.h>
 
 static void print_element(IUIAutomationElement *element, FILE *out)
@@ -40,7 +42,8 @@ static void print_element(IUIAutomationElement *element, FILE *out)
 }
 
 /* Each shown top-level window, as UI Automation names it. */
-struct search {
+struct search
+{
     IUIAutomation *automation;
     const wchar_t *prefix;
     FILE *names;
@@ -69,7 +72,8 @@ static BOOL CALLBACK look_at(HWND hwnd, LPARAM data)
     return search->found == NULL;
 }
 
-static IUIAutomationElement *find_window(IUIAutomation *automation, const wchar_t *prefix, FILE *names)
+static IUIAutomationElement *find_window(IUIAutomation *automation, const wchar_t *prefix,
+                                         FILE *names)
 {
     struct search search = {automation, prefix, names, NULL};
     EnumWindows(look_at, (LPARAM)&search);
@@ -89,12 +93,13 @@ int wmain(int argc, wchar_t **argv)
         return 2;
     }
     CoInitializeEx(NULL, COINIT_MULTITHREADED);
-    if (FAILED(CoCreateInstance(&CLSID_CUIAutomation, NULL, CLSCTX_INPROC_SERVER, &IID_IUIAutomation,
-                                (void **)&automation))) {
+    if (FAILED(CoCreateInstance(&CLSID_CUIAutomation, NULL, CLSCTX_INPROC_SERVER,
+                                &IID_IUIAutomation, (void **)&automation))) {
         fprintf(stderr, "no UI Automation client\n");
         return 2;
     }
-    for (tries = 0; tries < seconds * 10 && !(window = find_window(automation, argv[1], NULL)); tries++)
+    for (tries = 0; tries < seconds * 10 && !(window = find_window(automation, argv[1], NULL));
+         tries++)
         Sleep(100);
     if (!window) {
         fprintf(stderr, "no window named as asked within %d s; the windows:\n", seconds);
@@ -103,7 +108,8 @@ int wmain(int argc, wchar_t **argv)
     }
     print_element(window, stdout);
     IUIAutomation_CreateTrueCondition(automation, &all);
-    if (SUCCEEDED(IUIAutomationElement_FindAll(window, TreeScope_Descendants, all, &elements)) && elements) {
+    if (SUCCEEDED(IUIAutomationElement_FindAll(window, TreeScope_Descendants, all, &elements))
+        && elements) {
         IUIAutomationElementArray_get_Length(elements, &count);
         for (i = 0; i < count; i++) {
             IUIAutomationElement *element = NULL;
