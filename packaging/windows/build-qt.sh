@@ -102,14 +102,17 @@ key=$( {
 
 cache=${WATER_COUNTER_CACHE:-/var/cache/water-counter}
 prefix=$cache/qt-$source_version-mingw64-$key
+# Built once: another run beside this one waits for its build.
+$sudo mkdir -p "$cache"
+[ -w "$cache" ] || $sudo chown "$(id -u):$(id -g)" "$cache"
+exec {lock}>"$prefix.lock"
+flock "$lock"
 if [ -f "$prefix/.complete" ]; then
     log "Qt for Windows from $source_package $source_version (cached)"
     echo "$prefix"
     exit 0
 fi
 
-$sudo mkdir -p "$cache"
-[ -w "$cache" ] || $sudo chown "$(id -u):$(id -g)" "$cache"
 work=$(mktemp -d "$cache/build.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 

@@ -52,10 +52,14 @@ key=$( {
 } | sha256sum | cut -c1-16)
 cache=${WATER_COUNTER_CACHE:-/var/cache/water-counter}
 root=$cache/$suite-$key
+# Made once: another run beside this one that needs the same root waits for
+# it, and never reads it half made.
+mkdir -p "$cache"
+exec {lock}>"$root.lock"
+flock "$lock"
 if [ ! -f "$root/.complete" ]; then
     log "making a root with the tests' packages (once per machine)"
     rm -rf "$root"
-    mkdir -p "$cache"
     # The archive this machine installs from, for the other suite.
     uris=$(apt-get indextargets --format '$(REPO_URI)' 'Created-By: Packages' 2>/dev/null)
     uri=$(grep -v security <<<"$uris" | head -n 1)
@@ -68,6 +72,7 @@ if [ ! -f "$root/.complete" ]; then
     mmdebstrap --quiet --mode=root "${recipe[@]}" "$suite" "$root" "${sources[@]}" >&2
     touch "$root/.complete"
 fi
+flock -u "$lock"
 [ "$mode" = prepare ] && exit 0
 
 # A throw-away overlay over the cached root.

@@ -43,6 +43,9 @@ window_titled() {
     return 1
 }
 titled() { window_titled "$1" >/dev/null; }
+# Keeps the id of the window it saw in $window: a second search can miss a
+# window that X is remapping.
+found_titled() { window=$(window_titled "$1"); }
 # The installer's page as Windows has it (see page.c), and the last one,
 # ready for its key.
 page_shown() { wine "$work/page.exe" 2>/dev/null | tr -d '\r'; }
@@ -112,8 +115,8 @@ walk() {
     local installer window attempt
     in_language "$1" wine "$2" &
     installer=$!
-    within 60 titled "$3" || abort "the installer's window \"$3\" does not open"
-    window=$(window_titled "$3")
+    window=""
+    within 60 found_titled "$3" || abort "the installer's window \"$3\" does not open"
     press "$window" "$3" Return "the installer's first page"
     press "$window" "$3" Return "the installer's second page"
     check "the installer reaches its last page" within 120 last_page
