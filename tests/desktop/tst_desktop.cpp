@@ -209,7 +209,11 @@ void TestDesktop::staysAboveAnActivatedWindow()
     xdotool({"windowactivate", "--sync", QString::number(other.winId())});
     other.raise();
     QTRY_VERIFY(other.isActiveWindow());
-    QTest::qWait(300);
+    // The window manager restacks, then the compositor draws the panel over
+    // the other window.
+    QTRY_VERIFY2_WITH_TIMEOUT(stackedAbove(other.winId()), qPrintable(stacking()), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(
+            near(pixel(screenshot(), {20, 124}), over(Qt::black, 100, QColor(Qt::darkGreen))), 10000);
 
     const QImage image = screenshot();
     // The panel darkens the green window beneath it.
@@ -229,7 +233,7 @@ void TestDesktop::clicksBesideThePanelReachTheWindowBeneath()
     // Put the program's window on top again; it covers `beneath` with its
     // transparent part.
     xdotool({"windowactivate", "--sync", windowId});
-    QTest::qWait(300);
+    QTRY_VERIFY2_WITH_TIMEOUT(stackedAbove(beneath.winId()), qPrintable(stacking()), 10000);
 
     click({300, 100});
     QTRY_COMPARE(beneath.presses, 1);

@@ -126,6 +126,36 @@ QString PanelOnScreen::where() const
     return QStringLiteral("window at (%1, %2)").arg(p.x()).arg(p.y());
 }
 
+namespace {
+
+// The managed windows, bottom first.
+QList<quint64> stackingOrder()
+{
+    QList<quint64> order;
+    const QString list = xprop({"-root", "-notype", "_NET_CLIENT_LIST_STACKING"}).section('#', 1);
+    for (const QString &id : list.split(',', Qt::SkipEmptyParts))
+        order << id.trimmed().toULongLong(nullptr, 16);
+    return order;
+}
+
+} // namespace
+
+bool PanelOnScreen::stackedAbove(WId other) const
+{
+    const QList<quint64> order = stackingOrder();
+    const qsizetype panel = order.indexOf(windowId.toULongLong(nullptr, 0));
+    const qsizetype beneath = order.indexOf(quint64(other));
+    return panel >= 0 && beneath >= 0 && panel > beneath;
+}
+
+QString PanelOnScreen::stacking() const
+{
+    QStringList ids;
+    for (quint64 id : stackingOrder())
+        ids << QString::number(id);
+    return QStringLiteral("stacking, bottom first: %1; the panel is %2").arg(ids.join(", "), windowId);
+}
+
 bool PanelOnScreen::waitForPixel(QPointF logical, const QColor &expected) const
 {
     QElapsedTimer timer;

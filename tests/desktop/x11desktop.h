@@ -58,6 +58,10 @@ public:
     // device pixel off is as close as it gets.
     bool windowAt(const QPoint &expected) const;
     QString where() const;
+    // Whether the window manager stacks the window above another, by the
+    // root window's _NET_CLIENT_LIST_STACKING.
+    bool stackedAbove(WId other) const;
+    QString stacking() const;
     // Whether the point shows the colour within a bound; says what it
     // shows instead.
     bool waitForPixel(QPointF logical, const QColor &expected) const;
