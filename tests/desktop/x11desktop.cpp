@@ -128,15 +128,16 @@ QString PanelOnScreen::where() const
 
 namespace {
 
-// The managed windows, bottom first.
-QList<quint64> stackingOrder()
-{
-    QList<quint64> order;
-    const QString list = xprop({"-root", "-notype", "_NET_CLIENT_LIST_STACKING"}).section('#', 1);
-    for (const QString &id : list.split(',', Qt::SkipEmptyParts))
-        order << id.trimmed().toULongLong(nullptr, 16);
-    return order;
-}
+    // The managed windows, bottom first.
+    QList<quint64> stackingOrder()
+    {
+        QList<quint64> order;
+        const QString list =
+                xprop({"-root", "-notype", "_NET_CLIENT_LIST_STACKING"}).section('#', 1);
+        for (const QString &id : list.split(',', Qt::SkipEmptyParts))
+            order << id.trimmed().toULongLong(nullptr, 16);
+        return order;
+    }
 
 } // namespace
 
@@ -153,7 +154,8 @@ QString PanelOnScreen::stacking() const
     QStringList ids;
     for (quint64 id : stackingOrder())
         ids << QString::number(id);
-    return QStringLiteral("stacking, bottom first: %1; the panel is %2").arg(ids.join(", "), windowId);
+    return QStringLiteral("stacking, bottom first: %1; the panel is %2")
+            .arg(ids.join(", "), windowId);
 }
 
 bool PanelOnScreen::waitForPixel(QPointF logical, const QColor &expected) const
