@@ -32,6 +32,18 @@ build() {
 }
 
 stage() { echo "test.sh: $* ($((SECONDS / 60)) min)" >&2; }
+# A stage that fails ends the jobs still running in the background with it,
+# and what they started, deepest first, so that each job's own clean-up runs.
+end_tree() {
+    local child
+    for child in $(pgrep -P "$1"); do end_tree "$child"; done
+    kill "$1" 2>/dev/null || true
+}
+end_jobs() {
+    local pid
+    for pid in $(jobs -p); do end_tree "$pid"; done
+}
+trap end_jobs EXIT
 
 # Qt for Windows takes longest the first time on a machine. Each job in the
 # background has a bound well above what it takes on 2 busy cores, so that

@@ -120,7 +120,8 @@ with Children() as children:
     children.start(["unshare", "--pid", "--fork", "--mount-proc", "--kill-child",
                     "orca", "-u", os.path.join(home, "orca")], own_group=True, env=environment,
                    stdout=subprocess.DEVNULL, stderr=open(os.path.join(home, "orca.log"), "w"))
-    check(wait_for(lambda: "Screen reader on." in utterances(), 30),
+    # Orca 43 takes more than half a minute to speak on 2 busy cores.
+    check(wait_for(lambda: "Screen reader on." in utterances(), 120),
           "Orca starts: %s" % utterances())
     heard = len(utterances())
 

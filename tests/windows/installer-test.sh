@@ -43,6 +43,9 @@ spawn() {
     tr -d '\r' <"$work/tree.crlf" >"$work/tree"
     return "$status"
 }
+# Runs an uninstaller (a Windows path) and waits for every process it
+# started: it goes on from a copy of itself, elevated for everyone.
+uninstall() { wine "$work/spawn.exe" --all "$@" >/dev/null; }
 # From $work/tree: the first instance, and the processes a process started;
 # panels running now that a process started.
 first_instance() { sed -n 's/^ended \([0-9]*\) .*/\1/p' "$work/tree"; }
@@ -157,11 +160,10 @@ check "one shortcut after the repair" equals "$(shortcuts)" 1
 # Uninstalled in the other language while the panel runs.
 within 60 panel_shown
 running=$(panels)
-in_language zh_CN.UTF-8 wine "$app\\uninstall.exe" /S
+in_language zh_CN.UTF-8 uninstall "$app\\uninstall.exe" /S
 check "silent uninstall over the running panel exits 0" test $? -eq 0
 check "the running panel was ended" within 30 gone "$running"
-# The uninstaller goes on from a copy in the temporary folder.
-check "the program's folder is gone" within 60 test ! -e "$folder"
+check "the program's folder is gone" test ! -e "$folder"
 settle
 check "no panel runs" within 30 no_panel
 check "no shortcut is left" equals "$(shortcuts)" 0
@@ -178,8 +180,8 @@ check "with the shortcut 喝水杯数" shortcut_starts "$menu/喝水杯数.lnk"
 check "with the sign-in entry" equals "$(reg_value "$run_key" "Water Cup Counter")" "\"$exe\""
 check "and starts the panel" within 60 panel_shown
 # Uninstalled in English.
-in_language en_US.UTF-8 wine "$app\\uninstall.exe" /S
-check "uninstalled, its folder is gone" within 60 test ! -e "$folder"
+in_language en_US.UTF-8 uninstall "$app\\uninstall.exe" /S
+check "uninstalled, its folder is gone" test ! -e "$folder"
 settle
 check "and its shortcut 喝水杯数" equals "$(shortcuts)" 0
 
@@ -202,8 +204,8 @@ wine reg delete "$run_key" /v "Water Cup Counter" /f >/dev/null 2>&1
 walk en_US.UTF-8 "$newer" "Water Cup Counter Setup"
 check "after the entry was deleted by hand, the upgrade's pages leave it off" \
     equals "$(reg_value "$run_key" "Water Cup Counter")" ""
-in_language en_US.UTF-8 wine "$app\\uninstall.exe" /S
-check "uninstalled again" within 60 test ! -e "$folder"
+in_language en_US.UTF-8 uninstall "$app\\uninstall.exe" /S
+check "uninstalled again" test ! -e "$folder"
 settle
 
 # A file that a program other than the panel holds: an upgrade replaces
@@ -233,9 +235,9 @@ done
 # Uninstalled in that state: the rest goes now, the held file at the next
 # restart.
 holding "$app\\Qt6Core.dll"
-in_language en_US.UTF-8 wine "$app\\uninstall.exe" /S
+in_language en_US.UTF-8 uninstall "$app\\uninstall.exe" /S
 only_held_left() { equals "$(find "$folder" -type f | sed 's|.*/||')" Qt6Core.dll; }
-check "an uninstall with a file held removes every other file" within 60 only_held_left
+check "an uninstall with a file held removes every other file" only_held_left
 release
 wineserver -k
 settle
@@ -271,8 +273,8 @@ check "with it held, an upgrade for everyone exits 3" test $? -eq 3
 check "and every installed file is the old version's" old_files "$folder"
 check "the panel it had ended runs again" within 60 panel_shown
 release
-in_language en_US.UTF-8 wine "$app\\uninstall.exe" /S
-check "the install for everyone is uninstalled" within 60 test ! -e "$folder"
+in_language en_US.UTF-8 uninstall "$app\\uninstall.exe" /S
+check "the install for everyone is uninstalled" test ! -e "$folder"
 settle
 check "with its entry" no_key "HKLM\\$uninstall_key"
 check "and its shortcut" equals "$(shortcuts)" 0
@@ -291,7 +293,7 @@ check "Apps & Features lists it as Water Cup Counter" \
 check "without start at sign-in there is no sign-in entry" \
     equals "$(reg_value "$run_key" "Water Cup Counter")" ""
 check "without start now no panel runs" no_panel
-in_language en_US.UTF-8 wine "$app\\uninstall.exe" /S
+in_language en_US.UTF-8 uninstall "$app\\uninstall.exe" /S
 settle
 check "the uninstall leaves no folder" test ! -e "$folder"
 check "and no shortcut" equals "$(shortcuts)" 0

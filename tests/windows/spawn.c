@@ -1,10 +1,14 @@
 /* Runs a command line in a job of its own, waits for it to end, then prints
    every process that the job got meanwhile, "process PID PARENT IMAGE", and
-   the first one's end, "ended PID CODE"; exits with that code. */
+   the first one's end, "ended PID CODE"; exits with that code.
+     spawn.exe [--all] COMMAND LINE
+   With --all it waits until every process of the job has ended (an
+   uninstaller goes on from a copy of itself). */
 /* windows.h first: the other Windows headers build on it. */
 #include <windows.h>
 
 #include <stdio.h>
+#include <wchar.h>
 #include <winternl.h>
 
 #define MOST 64
@@ -34,6 +38,12 @@ int main(void)
             quoted = !quoted;
     while (*line == L' ' || *line == L'\t')
         ++line;
+    int all = 0;
+    if (wcsncmp(line, L"--all ", 6) == 0) {
+        all = 1;
+        for (line += 6; *line == L' ' || *line == L'\t'; ++line)
+            ;
+    }
 
     HANDLE job = CreateJobObjectW(NULL, NULL);
     HANDLE port = CreateIoCompletionPort(INVALID_HANDLE_VALUE, NULL, 0, 1);
@@ -72,9 +82,10 @@ int main(void)
             pids[count] = pid;
             handles[count] = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, pid);
             ++count;
-        } else if ((message == JOB_OBJECT_MSG_EXIT_PROCESS
-                    || message == JOB_OBJECT_MSG_ABNORMAL_EXIT_PROCESS)
-                   && pid == first.dwProcessId) {
+        } else if (all ? message == JOB_OBJECT_MSG_ACTIVE_PROCESS_ZERO
+                       : (message == JOB_OBJECT_MSG_EXIT_PROCESS
+                          || message == JOB_OBJECT_MSG_ABNORMAL_EXIT_PROCESS)
+                                   && pid == first.dwProcessId) {
             break;
         }
     }

@@ -87,12 +87,12 @@ check "without emoji fonts the program draws and exits 0" test $? -eq 0
 wineserver -k
 settle
 
-wine "$app\\uninstall.exe" /S
+# The uninstaller goes on from a copy of itself: spawn.exe waits for every
+# process it started.
+x86_64-w64-mingw32-gcc -O2 -o "$work/spawn.exe" "$here/spawn.c" -lntdll || exit 1
+wine "$work/spawn.exe" --all "$app\\uninstall.exe" /S >/dev/null
 check "silent uninstall exits 0" test $? -eq 0
-# The uninstaller goes on from a copy in the temporary folder, which
-# wineserver may not count among the processes to wait for: what it removes
-# is awaited instead, the folder last.
-check "the program's folder is gone" within 60 test ! -e "$app_unix"
+check "the program's folder is gone" test ! -e "$app_unix"
 check "the shortcut is gone" test ! -e "$shortcut"
 wine reg query "$key" /reg:64 >/dev/null 2>&1
 check "the uninstall entry is gone" test $? -ne 0
