@@ -168,16 +168,20 @@ void TestFontChoice::drawsEveryTextAsRequestedInTurn()
 // reading only the fonts of the families named.
 void TestFontChoice::keepsOnlyTheChosenFonts()
 {
-    FontChoice choice;
     QSet<QString> named;
     QList<QPair<QFont, QString>> texts;
-    for (const PanelText &text : panelTexts()) {
-        const QFont requested(text.family, text.points);
-        const QStringList standIns = choice.standIns(requested, text.text);
-        named.unite(QSet<QString>(standIns.cbegin(), standIns.cend()));
-        texts.append({choice.forText(requested, text.text), text.text});
+    {
+        // As the panel's choice does, this one ends before Qt reads a font:
+        // the narrowed fonts outlive it.
+        FontChoice choice;
+        for (const PanelText &text : panelTexts()) {
+            const QFont requested(text.family, text.points);
+            const QStringList standIns = choice.standIns(requested, text.text);
+            named.unite(QSet<QString>(standIns.cbegin(), standIns.cend()));
+            texts.append({choice.forText(requested, text.text), text.text});
+        }
+        QVERIFY(choice.keepOnlyChosen());
     }
-    QVERIFY(choice.keepOnlyChosen());
 #if QT_VERSION >= QT_VERSION_CHECK(6, 0, 0)
     const QStringList families = QFontDatabase::families();
 #else

@@ -41,6 +41,10 @@ void TestPlacement::released_data()
             << unequal << QPoint(300, 300) << QPoint(200, 200) << QPoint(200, 200);
     QTest::newRow("across the border, back whole on the pointer's output")
             << unequal << QPoint(1300, 500) << QPoint(1200, 400) << QPoint(1280, 400);
+    QTest::newRow("on the right output's first column")
+            << unequal << QPoint(1280, 500) << QPoint(1200, 400) << QPoint(1280, 400);
+    QTest::newRow("on the left output's last column")
+            << unequal << QPoint(1279, 500) << QPoint(1200, 400) << QPoint(1055, 400);
     QTest::newRow("past the layout's right edge")
             << unequal << QPoint(3190, 500) << QPoint(3100, 400) << QPoint(2975, 400);
     QTest::newRow("past the top left")

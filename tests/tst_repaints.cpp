@@ -111,6 +111,10 @@ void TestRepaints::clicksLeaveNoStalePixels_data()
             << QStringList {"add", "add", "add", "add", "add", "add", "add", "add", "add"};
     QTest::newRow("three adds, then back to zero") << QStringList {"add", "add", "add", "clear"};
     QTest::newRow("from a full ring to zero") << QStringList {"set 12", "clear"};
+    // The arc's start at 12 o'clock already white before the ring fills, so
+    // that a clear that left that wedge out would show it stale.
+    QTest::newRow("from a full ring to zero, the arc's start drawn first")
+            << QStringList {"add", "set 12", "clear"};
     QTest::newRow("from 9 to 10 cups, a wider caption") << QStringList {"set 9", "add"};
 }
 
