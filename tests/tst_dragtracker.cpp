@@ -52,6 +52,13 @@ void TestDragTracker::rules_data()
             << MOUSE "move 10,5 to 122,105; commit 510,305; release; qt-release;"
                      "move 3,0 to 125,105; confirm; press; qt-press 115,100;"
                      "move -10,-5 to 105,95; target 500,300";
+    QTest::newRow("mouse: after the release, a jump against the confirmed placement")
+            << MOUSE "move 10,5 to 122,105; commit 510,305; release; qt-release;"
+                     // A remote desktop's pointer jumps, with no motion: to
+                     // a point nearer the pointer's last one against the
+                     // placement under way than against the confirmed one.
+                     "at 116,103; confirm; press; qt-press 106,98;"
+                     "move -10,-5 to 96,93; target 500,300";
     QTest::newRow("mouse: held by the barrier, settled")
             << MOUSE "move 20,0 to 132,100; commit 520,300; confirm;"
                      "move 1,0 held x100; target 520,300;"
