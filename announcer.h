@@ -5,7 +5,8 @@
 
 // Tells a screen reader what just changed, without moving its focus: an
 // empty status line holding a hidden notification, which Orca speaks when it
-// appears. Orca with Qt 5 speaks no new name of the window.
+// appears (Orca with Qt 5 speaks no new name of the window); on Windows a UI
+// Automation notification raised from the status line.
 class Announcer : public QWidget
 {
     Q_OBJECT
