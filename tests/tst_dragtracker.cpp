@@ -155,6 +155,10 @@ void TestDragTracker::rules_data()
     QTest::newRow("GNOME tablet, finger: moved once, at the release")
             << "raw-press; x-press 112,100; x-move 60,20; window 500,300; x-move 80,30;"
                "x-release; window 580,330";
+    QTest::newRow("GNOME finger after a mouse drag: moved at the release")
+            << "raw-press; x-press 112,100; raw 30,0; x-move 30,0; x-release; window 530,300;"
+               // A finger presses no button of the X server's.
+               "x-press 112,100; x-move 60,20; window 530,300; x-release; window 590,320";
     QTest::newRow("GNOME: a press on a button moves nothing")
             << "raw-press; raw 10,0; x-release; window 500,300";
 

@@ -8,6 +8,7 @@ void XwaylandDrag::rawPress()
 {
     beforePress.clear();
     rawMoves = 0;
+    rawPressed = true;
 }
 
 void XwaylandDrag::rawMotion(QPointF delta)
@@ -24,6 +25,12 @@ void XwaylandDrag::rawMotion(QPointF delta)
 
 void XwaylandDrag::pressed(QPoint corner, QPoint grab, qreal pixels, const QList<QRect> &outputs)
 {
+    // A press the X server's button did not make (a finger's) owns no
+    // motion from before it: that was the mouse's, after its last drag.
+    if (!rawPressed) {
+        beforePress.clear();
+        rawMoves = 0;
+    }
     screens = outputs;
     ratio = pixels;
     pressCorner = corner;
@@ -66,6 +73,7 @@ std::optional<QPoint> XwaylandDrag::moved(QPoint corner, QPoint offset)
 // The last of the pointer's motion may have come after Qt's last move.
 std::optional<QPoint> XwaylandDrag::released()
 {
+    rawPressed = false;
     if (!pressedOnPanel)
         return std::nullopt;
     pressedOnPanel = false;

@@ -49,7 +49,8 @@ private:
     // unless the press was on another window.
     QList<QPointF> beforePress;
     int rawMoves = 0;
-    QPoint target; // where a drag by positions alone is to end
+    bool rawPressed = false; // the X server's button went down for this press
+    QPoint target;           // where a drag by positions alone is to end
     bool pressedOnPanel = false;
 };
 
