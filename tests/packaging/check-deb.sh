@@ -45,8 +45,11 @@ grep -v '^running with root' "$workdir/lintian.out" || true
 root="$workdir/root"
 # A download that fails on the way is fetched again, as apt does when asked.
 options=(--aptopt='Acquire::Retries "3"')
-apt-config dump | grep -qx 'Acquire::Check-Valid-Until "false";' &&
-    options+=(--aptopt='Acquire::Check-Valid-Until "false"')
+# (Read as a value: grep -q on apt-config's whole dump could end it early,
+# and pipefail would then take the match for a failure.)
+valid_until=""
+eval "$(apt-config shell valid_until Acquire::Check-Valid-Until)"
+[ "$valid_until" = false ] && options+=(--aptopt='Acquire::Check-Valid-Until "false"')
 made=0
 mmdebstrap --mode=root --variant=apt "${options[@]}" \
     --customize-hook="copy-in $deb /tmp" \
