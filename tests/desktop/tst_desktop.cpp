@@ -209,16 +209,12 @@ void TestDesktop::staysAboveAnActivatedWindow()
     xdotool({"windowactivate", "--sync", QString::number(other.winId())});
     other.raise();
     QTRY_VERIFY(other.isActiveWindow());
-    // The window manager restacks, then the compositor draws the panel over
-    // the other window.
     QTRY_VERIFY2_WITH_TIMEOUT(stackedAbove(other.winId()), qPrintable(stacking()), 10000);
-    QTRY_VERIFY_WITH_TIMEOUT(
-            near(pixel(screenshot(), {20, 124}), over(Qt::black, 100, QColor(Qt::darkGreen))), 10000);
-
-    const QImage image = screenshot();
-    // The panel darkens the green window beneath it.
+    // The panel darkens the green window beneath it, once the compositor draws it there.
     const QColor green(Qt::darkGreen);
-    QVERIFY(near(pixel(image, {20, 124}), over(Qt::black, 100, green)));
+    QTRY_VERIFY_WITH_TIMEOUT(near(pixel(screenshot(), {20, 124}), over(Qt::black, 100, green)),
+                             10000);
+    const QImage image = screenshot();
     QVERIFY(near(pixel(image, onRing(180)), over(Qt::white, 50, over(Qt::black, 100, green))));
     // Beside the panel the other window shows through.
     QVERIFY(near(pixel(image, {260, 124}), Qt::darkGreen));
