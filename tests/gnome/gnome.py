@@ -66,6 +66,12 @@ class RemoteDesktop:
         self.session("NotifyPointerMotionRelative", GLib.Variant("(dd)", (-10 * WIDTH, -10 * HEIGHT)))
         self.x = self.y = 0
 
+    def home(self):
+        """Where the pointer is, wherever another device left it: held at the
+        bottom left corner (the top left one opens the overview)."""
+        self.session("NotifyPointerMotionRelative", GLib.Variant("(dd)", (-10 * WIDTH, 10 * HEIGHT)))
+        self.x, self.y = 0, HEIGHT - 1
+
     def session(self, method, args=None):
         call("org.gnome.Mutter.RemoteDesktop", self.path, "org.gnome.Mutter.RemoteDesktop.Session", method, args)
 
@@ -181,6 +187,11 @@ def pointers(process, corner, devices):
     beneath = screenshot()(WIDTH - 40, HEIGHT // 2)
     for device in devices:
         kind = device.kind
+        if kind == "touch":
+            # The mouse first: its drag's motion is no finger's.
+            pointer.home()
+            corner = drag(pointer, corner, (120, 60))
+            check(panel_at(screenshot, corner, beneath), "the mouse drags it before the finger")
         corner = drag(device, corner, (200, 100))
         check(panel_at(screenshot, corner, beneath), "%s: a burst of moves with no pause moves it by the offset" % kind)
         corner = drag(device, corner, (-150, -80), pause=0.05)
