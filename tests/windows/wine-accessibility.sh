@@ -22,11 +22,10 @@ panel=$(harness_pid panel)
 
 # The panel as a screen reader meets it; its first request is also what
 # turns on the program's accessibility.
-equals() { [ "$1" = "$2" ]; }
 wine "$work/uiaclient.exe" "今天第" 60 | tr -d '\r' >"$work/tree"
 # (Wine gives the window's own control type, a pane, where Windows takes the
 # program's, a window: only the name is checked.)
-check "UI Automation finds the panel by its caption" equals "$(head -n 1 "$work/tree" | cut -d ' ' -f 2)" 今天第0杯水
+check "UI Automation finds the panel by its caption" test "$(head -n 1 "$work/tree" | cut -d ' ' -f 2)" = 今天第0杯水
 for name in 加一杯 清零 退出; do
     check "UI Automation finds the button $name" grep -q "^button $name " "$work/tree"
 done
@@ -43,13 +42,28 @@ announcements_are() {
     [ "$(announced)" = "$expected" ]
 }
 
-read -r x y <<<"$(centre 加一杯)"
-xdotool mousemove "$x" "$y" click 1
+window=$(xdotool search --onlyvisible --classname water-counter.exe | head -n 1)
+# A click on a button, once the pointer is over the panel's window (or the
+# window manager's frame around it).
+under_pointer() {
+    local top
+    top=$(xdotool getmouselocation --shell 2>/dev/null | sed -n 's/^WINDOW=//p')
+    [ -n "$top" ] && { [ "$top" = "$window" ] ||
+        xwininfo -tree -id "$top" 2>/dev/null | grep -q "^ *$(printf '0x%x' "$window") "; }
+}
+click_on() {
+    local x y
+    read -r x y <<<"$(centre "$1")"
+    xdotool mousemove "$x" "$y"
+    within 10 under_pointer || abort "the pointer at ($x, $y) is not over the panel (${window:-no window})"
+    xdotool click 1
+}
+
+click_on 加一杯
 check "a click on ✚ announces the new count, once" within 20 announcements_are 今天第1杯水
 
 # The keyboard: Tab to ✚, Space; Tab to 〇, Return. Each key goes to the
 # panel, which has the keyboard once it was clicked.
-window=$(xdotool search --onlyvisible --classname water-counter.exe | head -n 1)
 has_keyboard() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$window" ]; }
 within 20 has_keyboard || abort "the panel (${window:-no window}) does not have the keyboard"
 xdotool key Tab space
@@ -63,8 +77,7 @@ if [ "$harness_failures" -gt 0 ]; then
     announced >&2
 fi
 
-read -r x y <<<"$(centre 退出)"
-xdotool mousemove "$x" "$y" click 1
+click_on 退出
 harness_wait_pid "$panel" 30 "the panel's end after ×"
 wait "$panel"
 check "× ends the panel with status 0" test $? -eq 0
